@@ -1,0 +1,2 @@
+// AI.cpp
+#include "main.h"

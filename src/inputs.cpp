@@ -1,0 +1,2 @@
+// inputs.cpp
+#include "main.h"

@@ -1,0 +1,161 @@
+// main.h - what the game's modules share, one section per source file.
+// detonix.h, bomb.h and bonus.h hold the two game objects and the bonus record.
+#ifndef MAIN_H
+#define MAIN_H
+
+#include <allegro.h>
+#include <atomic>
+#include "bonus.h"
+
+class DETONIX;
+struct Mix_Chunk;
+
+// ================================================================ main
+// Start-up, back buffer and presentation, scene flags, the round frame and
+// referee, the match and the title menu.
+
+extern int scrW;   // screen mode requested; every frame is stretched onto it
+extern int scrH;
+
+// Scene flags: written on one thread, polled on the other.
+extern std::atomic<bool> quitscene;  // the current scene has finished
+extern std::atomic<bool> quitmaster; // the running match is to end
+extern std::atomic<bool> quitall;    // the program is to end
+extern int game_round;               // round number shown on the round card
+
+extern BITMAP *buffer; // the 630 x 450 back buffer every screen is drawn into
+
+// How the main thread pauses (rest); the tests swap it for a recorder.
+extern void (*wait_ms)(unsigned int ms);
+
+int _mangled_main();
+void init();
+void deinit();
+// The presentation step: one stretched copy of buffer onto the whole screen.
+void present_frame();
+
+// Round frame (25 ms handler) and the referee.
+void render_ingame();
+void render_detonix(int slot);
+bool check_dead(int slot);
+void check_bonus(int slot);
+int check_winner(); // 40 going on, 50 no winner, else the winner's slot
+
+// Match: rounds, scoring and finale (main thread).
+void play_match();
+void setup_round();       // music, arena, fighters, round card
+bool run_round();         // the round's handlers until decided; false on ESC
+void finish_round();      // score, no-winner card, celebration
+void show_round();
+int check_finale();       // slot that reached the winning score, or 50
+void render_winner(int type);
+
+// Title menu (25 ms handler) and the front-end loop.
+void render_menu();
+void front_end_loop();
+
+// ============================================================== inputs
+// The round's control and movement ticks.
+
+void keyboard();   // 30 ms: computer steering, joysticks, every keyscan
+void moveeffect(); // 8 ms: every fighter in play glides towards its cell
+
+// ============================================================== matris
+// The arena: 21 columns x 15 rows of 30-pixel cells, indexed [column][row].
+
+enum { MAT_W = 21, MAT_H = 15, CELL = 30 };
+
+extern char matris[MAT_W][MAT_H];       // 0 wall, 1 brick, 2 floor, 99 bomb
+extern bool burnedmatris[MAT_W][MAT_H]; // burning in this round frame
+extern bool bombedmatris[MAT_W][MAT_H]; // a live bomb lies here
+extern char bonusmatris[MAT_W][MAT_H];  // 0 none, 1 flames, 2 bomb, 3 speed
+extern BITMAP *PR_matris;               // walls and bricks as the round began
+
+void clean_all_matrix();
+void prepare_matris();
+void prepare_wall();
+void matrix_prerender();
+void matrix_render(BITMAP *dest);
+void bonus_render(BITMAP *dest);
+
+// ================================================================== AI
+// Computer steering through the fighter's virtual controls.
+
+enum { NO_THREAT, INLEFT, INRIGHT, INUP, INDOWN, INSIDE };
+
+extern bool wantleft, wantright, wantup, wantdown;
+
+void AI_calculation(DETONIX *f);
+int check_nearbomb(DETONIX *f);
+void getaway_bomb(DETONIX *f);
+void follow_action(DETONIX *f, int rands);
+void follower(DETONIX *f);
+
+// ======================================================== select_scene
+// Roster, side selection, winning score and start positions.
+
+struct positions {
+    int x;
+    int y;
+};
+
+extern int player[8];        // side of each slot, 0..8; 4 = no side
+extern bool playertypes[8];  // the computer steers the slot
+extern int backup_player[8]; // the roster at the last prepare_players
+extern bool backup_playertypes[8];
+extern positions position[8]; // regular start cells
+extern int winingscore;       // round wins that end the match, 1..20
+extern bool randompos;        // random start cells instead of the table
+extern int mx, mi;            // side-selection bubble: column and picture
+
+void prepare_select_scene();
+void try_select_plus(int pl);
+void try_select_minus(int pl);
+bool prepare_players(bool frombackup);
+
+void side_select_scene(); // 80 ms handler
+void scan_sides();
+int image_selector(int count);
+void select_winingscore(); // main thread
+
+// ============================================================== loader
+// The nine image packs and the sound pack, addressed by object index.
+
+extern const char *pack_password; // build setting, overridable at run time
+
+extern DATAFILE *data, *data2, *data3, *data4, *data5, *data6, *data7, *data8,
+    *data9, *data10;
+
+extern BITMAP *whitedetonix[20], *blackdetonix[20], *pinkdetonix[20],
+    *graydetonix[20], *greendetonix[20], *reddetonix[20], *bluedetonix[20],
+    *yellowdetonix[20];
+
+extern BITMAP *brick[10];
+extern BONUS_FRAME BONUS[10];
+extern BITMAP *ghost;
+extern BITMAP *intro[3];
+extern BITMAP *menu[4];
+extern FONT *font1;
+extern BITMAP *kb_image[4];
+extern BITMAP *ticker[3];
+extern BITMAP *panel1;
+extern BITMAP *conversation[10];
+extern BITMAP *messages[5];
+
+bool load_detonix_images(); // the eight colour packs
+bool load_general_images(); // pack3.dat: every other picture and the font
+bool load_sounds();         // sfx.dat
+
+// ================================================================= sfx
+// Sound effects and music by index, over SDL2_mixer.
+
+extern Mix_Chunk *sample[10]; // effects 0..3
+extern Mix_Chunk *music[10];  // music 0 (title) and 1 (round)
+
+void fmod_initialize();
+void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objects
+void play_sound(int sound_num);
+void play_music(int sound_num);
+void stop_music(int sound_num);
+
+#endif

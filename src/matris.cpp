@@ -1,0 +1,2 @@
+// matris.cpp
+#include "main.h"

@@ -1,0 +1,2 @@
+// select_scene.cpp
+#include "main.h"

@@ -1,0 +1,34 @@
+// harness.h - what every test process shares: Allegro without a display,
+// memory bitmaps for the back buffer and the screen, and the real packs.
+#ifndef TEST_HARNESS_H
+#define TEST_HARNESS_H
+
+#include <string>
+#include "main.h"
+
+// Releases every loaded pack and empties the globals the loaders fill.
+void unload_packs();
+// Loads the game's own packs from the build's data folder; true on success.
+bool load_real_packs();
+
+// A scratch folder that becomes the working directory while it lives.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string &path() const { return dir; }
+    // Copies a pack from the build's data folder (or from `from`) into it.
+    void add_pack(const std::string &name, const std::string &from = DATA_DIR);
+private:
+    std::string dir, old_cwd;
+};
+
+// Colour of a pixel as r, g, b, independent of the channel order.
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+Rgb pixel(BITMAP *bmp, int x, int y);
+std::ostream &operator<<(std::ostream &os, const Rgb &c);
+
+#endif

@@ -1,0 +1,131 @@
+// The sound layer: effects overlap, music loops and stops, and every call is
+// harmless without a device or a sound. Each test runs in its own process.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdlib>
+#include <thread>
+#include "harness.h"
+
+namespace {
+
+int playing(Mix_Chunk *chunk)
+{
+    int n = 0;
+    for (int ch = 0; ch < 16; ch++)
+        n += Mix_Playing(ch) && Mix_GetChunk(ch) == chunk;
+    return n;
+}
+
+class Sound : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        fmod_initialize();
+        unload_packs();
+        ASSERT_TRUE(load_real_packs());
+        ASSERT_NE(sample[0], nullptr);
+    }
+};
+
+TEST_F(Sound, EveryObjectBecomesASoundAtItsVolume)
+{
+    for (int i = 0; i < 4; i++)
+        EXPECT_NE(sample[i], nullptr) << "effect " << i;
+    EXPECT_NE(music[0], nullptr);
+    EXPECT_NE(music[1], nullptr);
+    EXPECT_EQ(sample[4], nullptr);
+    EXPECT_EQ(Mix_VolumeChunk(sample[0], -1), 220 * MIX_MAX_VOLUME / 255);
+    EXPECT_EQ(Mix_VolumeChunk(sample[3], -1), 180 * MIX_MAX_VOLUME / 255);
+    // effect 2 is the pack's fourth object, the title music its third
+    EXPECT_GT(music[0]->alen, sample[2]->alen * 5);
+}
+
+TEST_F(Sound, OneEffectOverlapsItself)
+{
+    play_sound(0);
+    play_sound(0);
+    EXPECT_EQ(playing(sample[0]), 2);
+}
+
+TEST_F(Sound, MusicLoopsUntilStoppedAndStopsAtOnce)
+{
+    play_music(0);
+    EXPECT_EQ(playing(music[0]), 1);
+    play_music(0); // a second start does not double it
+    EXPECT_EQ(playing(music[0]), 1);
+    stop_music(1); // stopping the other piece leaves this one alone
+    EXPECT_EQ(playing(music[0]), 1);
+    stop_music(0);
+    EXPECT_EQ(playing(music[0]), 0);
+    play_music(0); // and it can start again
+    EXPECT_EQ(playing(music[0]), 1);
+}
+
+TEST_F(Sound, FullChannelsGiveTheOldestEffectsChannelAndKeepTheMusic)
+{
+    play_music(1);
+    for (int i = 0; i < 14; i++) {
+        play_sound(0);
+        SDL_Delay(2); // distinct start times
+    }
+    EXPECT_EQ(playing(sample[0]), 14);
+    int oldest = -1;
+    for (int ch = 2; ch < 16; ch++)
+        if (Mix_GetChunk(ch) == sample[0] && oldest < 0)
+            oldest = ch;
+    play_sound(3);
+    EXPECT_EQ(playing(music[1]), 1);
+    EXPECT_EQ(playing(sample[3]), 1);
+    EXPECT_EQ(playing(sample[0]), 13);
+    EXPECT_EQ(Mix_GetChunk(oldest), sample[3]);
+}
+
+TEST_F(Sound, CallsFromTwoThreadsAtOnce)
+{
+    std::thread timer([] {
+        for (int i = 0; i < 200; i++)
+            play_sound(i % 4);
+    });
+    for (int i = 0; i < 100; i++) {
+        play_music(i % 2);
+        stop_music(i % 2);
+    }
+    timer.join();
+    EXPECT_EQ(playing(music[0]) + playing(music[1]), 0);
+}
+
+TEST(SoundWithoutDevice, EveryCallDoesNothing)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    fmod_initialize();
+    unload_packs();
+    ASSERT_TRUE(load_real_packs()); // the pack itself is fine
+    EXPECT_EQ(sample[0], nullptr);
+    EXPECT_EQ(music[0], nullptr);
+    int frequency, channels;
+    Uint16 format;
+    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0); // no device open
+    for (int i = 0; i < 4; i++)
+        play_sound(i);
+    play_music(0);
+    play_music(1);
+    stop_music(0);
+    stop_music(1);
+}
+
+// Shutdown after a failed start stops music that was never loaded.
+TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fmod_initialize();
+    unload_packs();
+    stop_music(0);
+    stop_music(1);
+    play_sound(0);
+    play_music(0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+} // namespace

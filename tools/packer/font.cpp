@@ -1,0 +1,106 @@
+// font.cpp - glyphs from a TrueType font, rendered monochrome with FreeType.
+#include "font.h"
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <vector>
+
+namespace {
+
+struct Glyph {
+    int advance = 0;
+    int left = 0, top = 0; // bitmap offset from the pen and the baseline
+    int w = 0, h = 0;
+    std::vector<unsigned char> ink; // w * h, 1 = set
+};
+
+Glyph glyphs[128];
+int ascent, line_height;
+
+} // namespace
+
+bool font_open(const char *ttf, int pixel_size)
+{
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, ttf, 0, &face))
+        return false;
+    FT_Set_Pixel_Sizes(face, 0, pixel_size);
+    ascent = (int)(face->size->metrics.ascender >> 6);
+    line_height = (int)((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+    for (int c = 32; c < 127; c++) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME))
+            continue;
+        FT_GlyphSlot g = face->glyph;
+        Glyph &out = glyphs[c];
+        out.advance = (int)(g->advance.x >> 6);
+        out.left = g->bitmap_left;
+        out.top = g->bitmap_top;
+        out.w = (int)g->bitmap.width;
+        out.h = (int)g->bitmap.rows;
+        out.ink.assign(out.w * out.h, 0);
+        for (int y = 0; y < out.h; y++)
+            for (int x = 0; x < out.w; x++)
+                out.ink[y * out.w + x] =
+                    (g->bitmap.buffer[y * g->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return true;
+}
+
+int font_height() { return line_height; }
+
+// Width of a character cell: its advance, widened to hold all of its ink.
+static int cell_width(int c)
+{
+    const Glyph &g = glyphs[c];
+    int w = g.advance;
+    if (g.left + g.w > w)
+        w = g.left + g.w;
+    return w < 1 ? 1 : w;
+}
+
+static void put_glyph(BITMAP *bmp, int c, int x, int y, int colour)
+{
+    const Glyph &g = glyphs[c];
+    int left = g.left < 0 ? 0 : g.left;
+    for (int gy = 0; gy < g.h; gy++)
+        for (int gx = 0; gx < g.w; gx++)
+            if (g.ink[gy * g.w + gx])
+                putpixel(bmp, x + left + gx, y + ascent - g.top + gy, colour);
+}
+
+int font_width(const char *s)
+{
+    int w = 0;
+    for (; *s; s++)
+        w += cell_width((unsigned char)*s < 127 ? (unsigned char)*s : '?');
+    return w;
+}
+
+void font_draw(BITMAP *bmp, const char *s, int x, int y, int colour)
+{
+    for (; *s; s++) {
+        int c = (unsigned char)*s < 127 ? (unsigned char)*s : '?';
+        put_glyph(bmp, c, x, y, colour);
+        x += cell_width(c);
+    }
+}
+
+BITMAP *font_grid()
+{
+    const int per_row = 16, rows = (127 - 32 + per_row - 1) / per_row;
+    int widest = 0;
+    for (int c = 32; c < 127; c++)
+        if (cell_width(c) > widest)
+            widest = cell_width(c);
+    BITMAP *grid = create_bitmap_ex(8, 1 + per_row * (widest + 1), 1 + rows * (line_height + 1));
+    clear_to_color(grid, 255);
+    for (int c = 32; c < 127; c++) {
+        int col = (c - 32) % per_row, row = (c - 32) / per_row;
+        int x = 1 + col * (widest + 1), y = 1 + row * (line_height + 1);
+        rectfill(grid, x, y, x + cell_width(c) - 1, y + line_height - 1, 0);
+        put_glyph(grid, c, x, y, 1);
+    }
+    return grid;
+}

@@ -1,0 +1,145 @@
+// The asset builder: draws every picture, renders the font and synthesises
+// every sound, writes them as files and a manifest that tools/makepacks turns
+// into the password-protected packs with Allegro's dat tool.
+//
+//   packer <output folder> <TrueType font>
+//
+// Manifest lines: "<pack> <dat type> <file>", in the order of the objects.
+#include <allegro.h>
+#include <cstdio>
+#include <string>
+#include "font.h"
+#include "pictures.h"
+#include "sounds.h"
+
+static std::string out_dir;
+static FILE *manifest;
+static int object_no;
+static std::string current_pack;
+
+static void begin_pack(const std::string &pack)
+{
+    current_pack = pack;
+    object_no = 0;
+}
+
+// Each object gets its own file name: dat names an object after its file.
+static std::string object_path(const std::string &name, const char *ext)
+{
+    char file[256];
+    std::snprintf(file, sizeof file, "%s/%s_%02d_%s.%s", out_dir.c_str(),
+                  current_pack.c_str(), object_no++, name.c_str(), ext);
+    return file;
+}
+
+static void add(const std::string &path, const char *type)
+{
+    std::fprintf(manifest, "%s.dat %s %s\n", current_pack.c_str(), type, path.c_str());
+}
+
+static void picture(const std::string &name, BITMAP *bmp)
+{
+    std::string path = object_path(name, "tga");
+    save_tga(path.c_str(), bmp, NULL);
+    destroy_bitmap(bmp);
+    add(path, "BMP");
+}
+
+static void font_object(const std::string &name)
+{
+    std::string path = object_path(name, "pcx");
+    BITMAP *grid = font_grid();
+    PALETTE pal;
+    for (int i = 0; i < 256; i++)
+        pal[i].r = pal[i].g = pal[i].b = i == 0 ? 0 : 63;
+    save_pcx(path.c_str(), grid, pal);
+    destroy_bitmap(grid);
+    add(path, "FONT");
+}
+
+static void sound(const std::string &name, const Bytes &bytes)
+{
+    std::string path = object_path(name, "wav");
+    FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    add(path, "DATA");
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: packer <output folder> <font.ttf>\n");
+        return 2;
+    }
+    out_dir = argv[1];
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(32);
+    set_color_conversion(COLORCONV_NONE);
+    if (!font_open(argv[2], 14)) {
+        std::fprintf(stderr, "packer: cannot read the font %s\n", argv[2]);
+        return 1;
+    }
+    manifest = std::fopen((out_dir + "/manifest.txt").c_str(), "w");
+    if (!manifest) {
+        std::fprintf(stderr, "packer: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+
+    // The eight colour packs, in the colour order of the pack numbers.
+    static const struct { const char *pack; Suit suit; } colours[8] = {
+        {"pack1", {236, 236, 240}}, {"pack2", {58, 58, 72}},    {"pack4", {250, 120, 180}},
+        {"pack5", {140, 144, 156}}, {"pack6", {70, 190, 70}},   {"pack7", {220, 50, 50}},
+        {"pack8", {60, 105, 235}},  {"pack9", {245, 210, 40}},
+    };
+    for (const auto &c : colours) {
+        begin_pack(c.pack);
+        for (int f = 0; f < 20; f++)
+            picture("frame" + std::to_string(f), fighter_frame(c.suit, f));
+    }
+
+    // The general pack, object 0 to 32.
+    begin_pack("pack3");
+    picture("bomb", bomb_picture());
+    picture("brick", brick_tile());
+    picture("wall", wall_tile());
+    picture("floor", floor_tile());
+    picture("flame", flame_picture());
+    picture("spark", spark_picture(0));
+    picture("spark2", spark_picture(1));
+    picture("bonus_flames", bonus_picture(1));
+    picture("ghost", ghost_picture());
+    picture("logo", logo_picture());
+    picture("logo_small", logo_small_picture());
+    font_object("font");
+    picture("bonus_bomb", bonus_picture(2));
+    picture("bonus_speed", bonus_picture(3));
+    picture("menu", menu_picture());
+    picture("keys_arrows", key_icon(0));
+    picture("keys_wasd", key_icon(1));
+    picture("marker_side", marker_picture(0));
+    picture("marker_none", marker_picture(1));
+    picture("joystick", key_icon(2));
+    picture("computer", key_icon(3));
+    picture("panel", panel_picture());
+    for (int i = 0; i < 5; i++)
+        picture("bubble" + std::to_string(i), bubble_picture(i));
+    picture("caption_round", caption_picture(0));
+    picture("caption_match", caption_picture(1));
+    picture("no_winner", caption_picture(2));
+    picture("prompt", prompt_picture());
+    picture("corner", corner_picture());
+    picture("bubble_help", bubble_picture(5));
+
+    // The sound pack.
+    begin_pack("sfx");
+    sound("explosion", explosion_sound());
+    sound("bomb_laid", bomb_laid_sound());
+    sound("title_music", title_music());
+    sound("celebration", celebration_sound());
+    sound("round_music", round_music());
+    sound("bonus", bonus_sound());
+
+    std::fclose(manifest);
+    return 0;
+}
