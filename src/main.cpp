@@ -1,5 +1,6 @@
 // main.cpp - start-up and shutdown, the back buffer and its presentation,
 // the scene flags, the round frame and referee, the match and the title menu.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include "main.h"
@@ -74,26 +75,300 @@ void deinit()
     clear_keybuf();
 }
 
-// ------------------------------------------------------------- front end
+// ============================================================ round frame
 
-// Stand-in first screen until the title menu exists: ESC ends it.
-static void standin_scene()
+void render_ingame()
+{
+    clear_bitmap(buffer);
+    matrix_render(buffer);
+    bonus_render(buffer);
+    for (int i = 0; i < 8; i++)
+        if (!detonix[i].dead)
+            render_detonix(i);
+    for (int i = 0; i < 8; i++)
+        if (!detonix[i].dead)
+            check_dead(i);
+    for (int i = 0; i < 8; i++)
+        if (!detonix[i].dead)
+            check_bonus(i);
+    // flames mark their cells while drawn: the marks last one frame
+    for (int x = 0; x < MAT_W; x++)
+        for (int y = 0; y < MAT_H; y++)
+            burnedmatris[x][y] = false;
+    present_frame();
+    if (check_winner() != 40)
+        quitscene = true;
+    if (key[KEY_ESC])
+        quitmaster = true;
+}
+
+void render_detonix(int slot)
+{
+    DETONIX &f = detonix[slot];
+    // a bomb that finishes lowers the count, so it is read afresh each time
+    for (int j = 0; j < f.status.currentbomb; j++)
+        f.bomb[j].render(buffer);
+    f.render(buffer);
+}
+
+bool check_dead(int slot)
+{
+    DETONIX &f = detonix[slot];
+    if (burnedmatris[f.xr][f.yr]) {
+        f.deadanim = true;
+        return true;
+    }
+    return false;
+}
+
+void check_bonus(int slot)
+{
+    DETONIX &f = detonix[slot];
+    char &c = bonusmatris[f.xr][f.yr];
+    if (c == 0)
+        return;
+    // raised without bound here; the caps apply at the fighter's next draw
+    if (c == 1)
+        f.status.bombskill += 1;
+    else if (c == 2)
+        f.status.maxbomb += 1;
+    else if (c == 3)
+        f.status.moveskill += 0.2;
+    c = 0;
+    play_sound(3);
+}
+
+int check_winner()
+{
+    int deads = 0;
+    bool computer_ingame = false;
+    for (int i = 0; i < 8; i++) {
+        if (detonix[i].dead)
+            deads++;
+        if (detonix[i].computer_player && !detonix[i].dead) {
+            deads++;
+            computer_ingame = true;
+        }
+    }
+    // a computer never wins: no person left in play means no winner
+    if (deads == 8)
+        return 50;
+    if (deads == 7 && !computer_ingame)
+        for (int i = 0; i < 8; i++)
+            if (!detonix[i].computer_player && !detonix[i].dead)
+                return detonix[i].deadanim ? 50 : i;
+    return 40;
+}
+
+// ================================================================== match
+
+void show_round()
 {
     clear_to_color(buffer, makecol(168, 188, 30));
+    draw_trans_sprite(buffer, panel1, 250, 187);
+    textprintf_ex(buffer, font1, 275, 198, makecol(0, 0, 100), -1, "Round %d", game_round);
+    for (int i = 0; i < 8; i++) {
+        set_alpha_blender();
+        if (!detonix[i].dead && !detonix[i].computer_player) {
+            draw_trans_sprite(buffer, detonix[i].image[5], 20 + 70 * i, 360);
+            textprintf_ex(buffer, font1, 70 + 70 * i, 360, makecol(0, 0, 100), -1, "%d",
+                          detonix[i].myscore);
+        }
+    }
+    present_frame();
+    wait_ms(2500);
+}
+
+int check_finale()
+{
+    for (int i = 0; i < 8; i++)
+        if (detonix[i].myscore >= winingscore)
+            return i;
+    return 50;
+}
+
+void render_winner(int type)
+{
+    struct particle {
+        int x, y;
+    } particle[200];
+    double position = 0.0;
+    int repeat = 0;
+    static const int walk[8] = {5, 6, 7, 6, 5, 8, 9, 8};
+
+    int winner = type == 50 ? check_winner() : type;
+    if (winner > 8)
+        return;
+    play_sound(2);
+    for (int k = 0; k < 200; k++) {
+        particle[k].x = rand() % buffer->w;
+        particle[k].y = -(rand() % 500);
+    }
+    for (int frame = 0; frame < 150; frame++) {
+        repeat++;
+        int img = walk[repeat % 8];
+        position += 0.01;
+        clear_to_color(buffer, makecol(168, 188, 30));
+        set_alpha_blender();
+        double yp = std::sin(position * 20.0) * 100.0;
+        if (yp > 0)
+            yp = 0;
+        yp += 360.0;
+        if (type == 50)
+            draw_trans_sprite(buffer, messages[0], 224, 100);
+        else
+            draw_trans_sprite(buffer, messages[1], 200, 100);
+        draw_trans_sprite(buffer, detonix[winner].image[img], 300, (int)yp);
+        for (int k = 0; k < 200; k++) {
+            int x = particle[k].x, y = particle[k].y;
+            putpixel(buffer, x, y, makecol(255, 0, 0));
+            int color = rand() % 2;
+            putpixel(buffer, x + 1, y, makecol(255, color * 255, color * 255));
+            color = rand() % 2;
+            putpixel(buffer, x, y + 1, makecol(255, color * 255, color * 255));
+            color = rand() % 2;
+            putpixel(buffer, x + 1, y + 1, makecol(255, color * 255, color * 255));
+            putpixel(buffer, x - 1, y, makecol(255, 255, 255));
+            particle[k].y += 5;
+            if (particle[k].y > 400)
+                particle[k].y = 400;
+        }
+        present_frame();
+        wait_ms(30);
+    }
+}
+
+void setup_round()
+{
+    play_music(1);
+    game_round += 1;
+    prepare_matris();
+    matrix_prerender();
+    prepare_players(true);
+    for (int i = 0; i < 8; i++)
+        if (!detonix[i].dead)
+            detonix[i].clear_nearmatris();
+    show_round();
+}
+
+bool run_round()
+{
+    quitscene = false;
+    quitmaster = false;
+    install_int(render_ingame, 25);
+    install_int(moveeffect, 8);
+    install_int(keyboard, 30);
+    wait_for(quitscene, &quitmaster);
+    remove_int(render_ingame);
+    remove_int(moveeffect);
+    remove_int(keyboard);
+    stop_music(1);
+    return !quitmaster;
+}
+
+void finish_round()
+{
+    int w = check_winner();
+    if (w >= 0 && w <= 7) {
+        detonix[w].myscore += 1;
+    } else {
+        clear_to_color(buffer, makecol(168, 188, 30));
+        draw_trans_sprite(buffer, messages[2], 260, 140);
+        present_frame();
+        wait_ms(1000);
+    }
+    int f = check_finale();
+    if (f >= 0 && f <= 7) {
+        wait_ms(100);
+        render_winner(f);
+        quitmaster = true;
+    } else {
+        render_winner(50);
+    }
+}
+
+void play_match()
+{
+    for (int i = 0; i < 8; i++)
+        detonix[i].myscore = 0;
+    quitmaster = false;
+    stop_music(0);
+    while (!quitmaster) {
+        setup_round();
+        if (!run_round())
+            return; // ESC: abandoned, nobody scores, nothing more is shown
+        finish_round();
+    }
+}
+
+// ============================================================= title menu
+
+void render_menu()
+{
+    // these last the whole run: later visits find the logo in place
+    static int q = 0;
+    static int y = 150;
+    static char b = 0;
+
+    clear_to_color(buffer, makecol(168, 188, 30));
+    if (q > 249)
+        q = 250;
+    else
+        q += 5;
+    if (q == 250 && y > 60)
+        y -= 3;
+    set_trans_blender(255, 255, 255, q);
+    draw_trans_sprite(buffer, intro[0], 150, y);
+    draw_trans_sprite(buffer, messages[4], 10, 400);
+    quitscene = false;
+    if (y <= 60) {
+        if (key[KEY_ENTER])
+            quitscene = true;
+        poll_joystick();
+        if (joy[0].button[3].b)
+            quitscene = true;
+        b += 1;
+        if (b <= 33)
+            draw_trans_sprite(buffer, messages[3], 210, 275);
+        if (b > 40)
+            b = 0;
+        set_alpha_blender();
+    }
+    if (key[KEY_ESC]) {
+        quitall = true;
+        quitscene = true;
+    }
     set_alpha_blender();
-    draw_trans_sprite(buffer, intro[0], 150, 60);
-    draw_trans_sprite(buffer, messages[3], 210, 275);
-    quitscene = key[KEY_ESC] != 0;
     present_frame();
 }
 
 void front_end_loop()
 {
-    quitscene = false;
-    install_int(standin_scene, 25);
-    play_music(0);
-    wait_for(quitscene);
-    remove_int(standin_scene);
+    for (;;) {
+        quitall = false;
+        game_round = 0;
+        wait_ms(1000);
+        clean_all_matrix();
+
+        quitscene = false;
+        install_int(render_menu, 25);
+        play_music(0);
+        wait_for(quitscene);
+        remove_int(render_menu);
+        if (quitall)
+            break;
+        wait_ms(500);
+
+        quitscene = false;
+        prepare_select_scene();
+        install_int(side_select_scene, 80);
+        wait_for(quitscene);
+        quitscene = false;
+        remove_int(side_select_scene);
+
+        select_winingscore();
+        play_match();
+    }
 }
 
 // ---------------------------------------------------------------- start-up

@@ -8,6 +8,7 @@
 #include <allegro.h>
 #include <cstdio>
 #include <string>
+#include "finish.h"
 #include "font.h"
 #include "pictures.h"
 #include "sounds.h"
@@ -37,8 +38,9 @@ static void add(const std::string &path, const char *type)
     std::fprintf(manifest, "%s.dat %s %s\n", current_pack.c_str(), type, path.c_str());
 }
 
-static void picture(const std::string &name, BITMAP *bmp)
+static void picture(const std::string &name, BITMAP *bmp, Blending blending = PER_PIXEL_ALPHA)
 {
+    finish_picture(bmp, blending);
     std::string path = object_path(name, "tga");
     save_tga(path.c_str(), bmp, NULL);
     destroy_bitmap(bmp);
@@ -101,19 +103,19 @@ int main(int argc, char **argv)
     // The general pack, object 0 to 32.
     begin_pack("pack3");
     picture("bomb", bomb_picture());
-    picture("brick", brick_tile());
-    picture("wall", wall_tile());
-    picture("floor", floor_tile());
+    picture("brick", brick_tile(), OPAQUE_TILE);
+    picture("wall", wall_tile(), OPAQUE_TILE);
+    picture("floor", floor_tile(), OPAQUE_TILE);
     picture("flame", flame_picture());
     picture("spark", spark_picture(0));
     picture("spark2", spark_picture(1));
-    picture("bonus_flames", bonus_picture(1));
-    picture("ghost", ghost_picture());
-    picture("logo", logo_picture());
+    picture("bonus_flames", bonus_picture(1), OPAQUE_TILE);
+    picture("ghost", ghost_picture(), UNIFORM_OPACITY);
+    picture("logo", logo_picture(), UNIFORM_OPACITY);
     picture("logo_small", logo_small_picture());
     font_object("font");
-    picture("bonus_bomb", bonus_picture(2));
-    picture("bonus_speed", bonus_picture(3));
+    picture("bonus_bomb", bonus_picture(2), OPAQUE_TILE);
+    picture("bonus_speed", bonus_picture(3), OPAQUE_TILE);
     picture("menu", menu_picture());
     picture("keys_arrows", key_icon(0));
     picture("keys_wasd", key_icon(1));
@@ -127,8 +129,8 @@ int main(int argc, char **argv)
     picture("caption_round", caption_picture(0));
     picture("caption_match", caption_picture(1));
     picture("no_winner", caption_picture(2));
-    picture("prompt", prompt_picture());
-    picture("corner", corner_picture());
+    picture("prompt", prompt_picture(), UNIFORM_OPACITY);
+    picture("corner", corner_picture(), UNIFORM_OPACITY);
     picture("bubble_help", bubble_picture(5));
 
     // The sound pack.
