@@ -3,6 +3,7 @@
 // A bomb has no timer of its own: it advances one frame each time the round
 // frame draws it through its owner. So a bomb whose owner is out of the round
 // is never drawn again and stays frozen on its cell until the next round.
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include "bomb.h"
@@ -45,10 +46,10 @@ void BOMB::render(BITMAP *buffer)
     }
     countdown--;
     set_alpha_blender();
-    draw_trans_sprite(buffer, bombimage, xpos, ypos);
+    trans_sprite(buffer, bombimage, xpos, ypos);
     for (int i = 0; i < SPARKS; i++) {
         struct particles &p = particles[i];
-        draw_trans_sprite(buffer, i <= 24 ? particle : particle2, (int)p.xpos, (int)p.ypos);
+        trans_sprite(buffer, i <= 24 ? particle : particle2, (int)p.xpos, (int)p.ypos);
         p.ypos += p.yspeed;
         p.xpos += p.xspeed;
         // a spark that leaves the ragged box round the tip jumps back to it
@@ -63,26 +64,31 @@ void BOMB::render(BITMAP *buffer)
     }
 }
 
-// One arm of the cross, cells (cx + j*dx, cy + j*dy) for 1 <= j < stop.
-// The second sprite half a cell back closes the seam between flame cells.
-static void flame_arm(BITMAP *buffer, const BOMB &b, int dx, int dy, int &stop)
+// One arm of the cross, cells (cx + j*dx, cy + j*dy) for 1 <= j < stop;
+// returns how many cells it covered. The second piece half a cell back
+// closes the seam between flame cells. With no flame nothing is drawn.
+static int flame_arm(BITMAP *buffer, BITMAP *flame, const BOMB &b, int dx, int dy, int &stop)
 {
-    int cx = b.xpos / CELL, cy = b.ypos / CELL;
-    for (int j = 1; j < stop; j++) {
+    int cx = b.xpos / CELL, cy = b.ypos / CELL, j;
+    for (j = 1; j < stop; j++) {
         int x = cx + j * dx, y = cy + j * dy;
         if (matris[x][y] == 0)
             break;
-        draw_trans_sprite(buffer, explodeimg, b.xpos + CELL * j * dx, b.ypos + CELL * j * dy);
-        draw_trans_sprite(buffer, explodeimg, b.xpos + (CELL * j - 15) * dx,
-                          b.ypos + (CELL * j - 15) * dy);
+        if (flame) {
+            trans_sprite(buffer, flame, b.xpos + CELL * j * dx, b.ypos + CELL * j * dy);
+            trans_sprite(buffer, flame, b.xpos + (CELL * j - 15) * dx,
+                         b.ypos + (CELL * j - 15) * dy);
+        }
         if (b.explode_count > 10)
             burnedmatris[x][y] = true;
         if (matris[x][y] == 1) {
             place_bonus(x, y);
             matris[x][y] = 2;
             stop = j + 1;
+            return j;
         }
     }
+    return j - 1;
 }
 
 void BOMB::explode(BITMAP *buffer)
@@ -101,13 +107,174 @@ void BOMB::explode(BITMAP *buffer)
     set_alpha_blender();
     // the cross is drawn n times over: the fade of the explosion
     int n = explode_count / 5;
-    for (int pass = 0; pass < n; pass++) {
-        draw_trans_sprite(buffer, explodeimg, xpos, ypos);
-        burnedmatris[cx][cy] = true;
-        flame_arm(buffer, *this, 1, 0, explodestop.stopxp);
-        flame_arm(buffer, *this, -1, 0, explodestop.stopxn);
-        flame_arm(buffer, *this, 0, 1, explodestop.stopyp);
-        flame_arm(buffer, *this, 0, -1, explodestop.stopyn);
+    if (!fast_drawing || n < 2) {
+        for (int pass = 0; pass < n; pass++)
+            cross_pass(buffer, explodeimg);
+        return;
+    }
+    // Every pass covers the same cells, so the fast path runs the pass once
+    // for its marks and bricks, then draws the n passes folded together.
+    int arms[4];
+    cross_pass(buffer, NULL, arms);
+    draw_folded_cross(buffer, xpos, ypos, arms, n);
+}
+
+void BOMB::cross_pass(BITMAP *buffer, BITMAP *flame, int *arms)
+{
+    int cx = xpos / CELL, cy = ypos / CELL, cells[4];
+    if (flame)
+        trans_sprite(buffer, flame, xpos, ypos);
+    burnedmatris[cx][cy] = true;
+    cells[0] = flame_arm(buffer, flame, *this, 1, 0, explodestop.stopxp);
+    cells[1] = flame_arm(buffer, flame, *this, -1, 0, explodestop.stopxn);
+    cells[2] = flame_arm(buffer, flame, *this, 0, 1, explodestop.stopyp);
+    cells[3] = flame_arm(buffer, flame, *this, 0, -1, explodestop.stopyn);
+    if (arms)
+        for (int d = 0; d < 4; d++)
+            arms[d] = cells[d];
+}
+
+// ------------------------------------------------------ the folded cross
+//
+// One pass of the cross blends a fixed sequence of flame pieces over each
+// pixel, so it maps a pixel d to A*d + B; n passes map it to
+// A^n*d + B*(1 + A + ... + A^(n-1)), which is one blend of a picture with
+// opacity 1 - A^n. The cross splits into its centre cell and four arms that
+// no piece shares, and each part's picture depends only on n and the arm
+// lengths: they are worked out once, when first needed, from explodeimg.
+
+
+
+static const double BIAS = 0.25;
+enum { MAX_PASSES = 7, MAX_ARM = 8 };
+static const int ARM_DIR[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}; // right, left, down, up
+
+struct piece {
+    int x, y; // top-left, relative to the bomb's cell
+};
+
+// Blends `pieces` (in drawing order) n times over each pixel of the w x h
+// region at (ox, oy) and returns the equivalent single picture.
+static BITMAP *fold_region(int ox, int oy, int w, int h, const piece *pieces, int count, int n)
+{
+    BITMAP *out = create_bitmap_ex(32, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double a = 1.0, b[3] = {0, 0, 0};
+            for (int k = 0; k < count; k++) {
+                int fx = ox + x - pieces[k].x, fy = oy + y - pieces[k].y;
+                if (fx < 0 || fy < 0 || fx >= explodeimg->w || fy >= explodeimg->h)
+                    continue;
+                int c = getpixel(explodeimg, fx, fy);
+                if (c == MASK_COLOR_32 || geta32(c) == 0)
+                    continue;
+                // each of the library's blends also rounds down: half a level
+                double wt = (geta32(c) + 1) / 256.0;
+                b[0] = b[0] * (1 - wt) + getr32(c) * wt - BIAS;
+                b[1] = b[1] * (1 - wt) + getg32(c) * wt - BIAS;
+                b[2] = b[2] * (1 - wt) + getb32(c) * wt - BIAS;
+                a *= 1 - wt;
+            }
+            double an = std::pow(a, n), cover = 1 - an;
+            int alpha = (int)std::lround(cover * 256) - 1;
+            if (alpha < 1) {
+                putpixel(out, x, y, MASK_COLOR_32);
+                continue;
+            }
+            // B * (1 - A^n) / (1 - A), laid down by one blend of weight W
+            // that itself rounds down by half a level
+            double weight = (alpha + 1) / 256.0, sum = (1 - an) / (1 - a);
+            int rgb[3];
+            for (int i = 0; i < 3; i++)
+                rgb[i] = std::max(0, std::min(255, (int)std::lround((b[i] * sum + BIAS) / weight)));
+            putpixel(out, x, y, makeacol32(rgb[0], rgb[1], rgb[2], std::min(alpha, 255)));
+        }
+    return out;
+}
+
+// The folded pictures, made again when the flame picture changes.
+static BITMAP *folded_centre[MAX_PASSES + 1][16];
+static BITMAP *folded_arm[MAX_PASSES + 1][4][MAX_ARM + 1];
+static BITMAP *folded_from;
+
+static void forget_folded()
+{
+    for (auto &by_n : folded_centre)
+        for (BITMAP *&b : by_n) {
+            if (b)
+                destroy_bitmap(b);
+            b = NULL;
+        }
+    for (auto &by_n : folded_arm)
+        for (auto &by_dir : by_n)
+            for (BITMAP *&b : by_dir) {
+                if (b)
+                    destroy_bitmap(b);
+                b = NULL;
+            }
+    folded_from = explodeimg;
+}
+
+// The centre cell: the centre piece, then the first half piece of each arm
+// that has cells, in the arms' drawing order.
+static BITMAP *centre_picture(int n, int present)
+{
+    BITMAP *&b = folded_centre[n][present];
+    if (!b) {
+        piece pieces[5] = {{0, 0}};
+        int count = 1;
+        for (int d = 0; d < 4; d++)
+            if (present & 1 << d)
+                pieces[count++] = {15 * ARM_DIR[d][0], 15 * ARM_DIR[d][1]};
+        b = fold_region(0, 0, CELL, CELL, pieces, count, n);
+    }
+    return b;
+}
+
+// One arm of `len` cells beyond the centre cell, with its region's origin.
+static BITMAP *arm_picture(int n, int d, int len, int &ox, int &oy)
+{
+    int dx = ARM_DIR[d][0], dy = ARM_DIR[d][1];
+    int w = dx ? CELL * len : CELL, h = dy ? CELL * len : CELL;
+    ox = dx > 0 ? CELL : dx < 0 ? -CELL * len : 0;
+    oy = dy > 0 ? CELL : dy < 0 ? -CELL * len : 0;
+    BITMAP *&b = folded_arm[n][d][len];
+    if (!b) {
+        piece pieces[2 * MAX_ARM];
+        for (int j = 1; j <= len; j++) {
+            pieces[2 * j - 2] = {CELL * j * dx, CELL * j * dy};
+            pieces[2 * j - 1] = {(CELL * j - 15) * dx, (CELL * j - 15) * dy};
+        }
+        b = fold_region(ox, oy, w, h, pieces, 2 * len, n);
+    }
+    return b;
+}
+
+void draw_folded_cross(BITMAP *buffer, int x, int y, const int arms[4], int n)
+{
+    if (folded_from != explodeimg)
+        forget_folded();
+    int present = 0;
+    for (int d = 0; d < 4; d++)
+        if (arms[d] > 0)
+            present |= 1 << d;
+    trans_sprite(buffer, centre_picture(n, present), x, y);
+    for (int d = 0; d < 4; d++) {
+        int len = arms[d], ox, oy;
+        if (len <= 0)
+            continue;
+        if (len > MAX_ARM) { // longer than any flame can reach: draw it plainly
+            for (int pass = 0; pass < n; pass++)
+                for (int j = 1; j <= len; j++) {
+                    trans_sprite(buffer, explodeimg, x + CELL * j * ARM_DIR[d][0],
+                                 y + CELL * j * ARM_DIR[d][1]);
+                    trans_sprite(buffer, explodeimg, x + (CELL * j - 15) * ARM_DIR[d][0],
+                                 y + (CELL * j - 15) * ARM_DIR[d][1]);
+                }
+            continue;
+        }
+        BITMAP *arm = arm_picture(n, d, len, ox, oy);
+        trans_sprite(buffer, arm, x + ox, y + oy);
     }
 }
 
@@ -124,7 +291,7 @@ void BOMB::explode_particle(BITMAP *buffer)
         struct particles &p = particles[i];
         int palpha = explode_count > 20 ? 225 : explode_count * 5;
         set_trans_blender(255, 255, 255, palpha);
-        draw_trans_sprite(buffer, exparticle, (int)p.xpos + 13, (int)p.ypos + 10);
+        trans_sprite(buffer, exparticle, (int)p.xpos + 13, (int)p.ypos + 10);
         p.xpos += 4 * p.xspeed;
         p.ypos += 4 * p.yspeed;
         set_alpha_blender();

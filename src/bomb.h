@@ -39,6 +39,11 @@ public:
     void render(BITMAP *buffer);
     void explode(BITMAP *buffer);
     void explode_particle(BITMAP *buffer);
+    // One pass of the cross: marks the burning cells, burns the first brick
+    // of each arm and draws `flame` over every cell of it (nothing when it
+    // is null); `arms`, when given, receives the cells each arm covered
+    // (right, left, down, up).
+    void cross_pass(BITMAP *buffer, BITMAP *flame, int *arms = NULL);
 };
 
 // ---------------------------------------------------------------- globals
@@ -51,6 +56,9 @@ extern BITMAP *exparticle; // one debris piece, made at start-up
 
 // -------------------------------------------------------------- functions
 
+// Draws n passes (2..7) of a cross at the cell corner (x, y) in one go,
+// arms[] cells long (right, left, down, up), as they look drawn pass by pass.
+void draw_folded_cross(BITMAP *buffer, int x, int y, const int arms[4], int n);
 // A burnt brick at cell (xpos, ypos) leaves a bonus one time in four.
 void place_bonus(int xpos, int ypos);
 

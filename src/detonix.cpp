@@ -165,20 +165,20 @@ void DETONIX::render(BITMAP *buffer)
     if (!deadanim) {
         int frame = FACING_GROUP[imageway] + PHASE_FRAME[imagecount];
         set_alpha_blender();
-        draw_trans_sprite(buffer, image[frame], (int)(bx - 5), (int)(by - 5));
+        trans_sprite(buffer, image[frame], (int)(bx - 5), (int)(by - 5));
     } else {
         imagecount++;
         if (imagecount <= FLAIL_END) {
             // flailing: the walking-down cycle, one phase a frame
             set_alpha_blender();
-            draw_trans_sprite(buffer, image[5 + PHASE_FRAME[imagecount % 8]], (int)(bx - 5),
+            trans_sprite(buffer, image[5 + PHASE_FRAME[imagecount % 8]], (int)(bx - 5),
                               (int)(by - 5));
         } else {
             // the ghost rises and fades, two counts a frame
             imagecount++;
             int a = GHOST_END - imagecount;
             set_trans_blender(255, 255, 255, a < 0 ? 0 : a);
-            draw_trans_sprite(buffer, ghost, (int)(bx - 5), (int)(by - 5));
+            trans_sprite(buffer, ghost, (int)(bx - 5), (int)(by - 5));
             by -= 2;
             if (imagecount > GHOST_END)
                 dead = true;
@@ -190,6 +190,6 @@ void DETONIX::render(BITMAP *buffer)
     if (matris[xr + 1][yr] != 2 && matris[xr - 1][yr] != 2 && matris[xr][yr + 1] != 2 &&
         matris[xr][yr - 1] != 2) {
         set_alpha_blender();
-        draw_trans_sprite(buffer, conversation[5], (int)(bx + 12), (int)(by - 24));
+        trans_sprite(buffer, conversation[5], (int)(bx + 12), (int)(by - 24));
     }
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include "main.h"
+#include <allegro/internal/aintern.h>
 #include "bomb.h"
 #include "detonix.h"
 
@@ -73,6 +75,75 @@ void deinit()
     stop_music(0);
     stop_music(1);
     clear_keybuf();
+}
+
+// ================================================================ drawing
+
+bool fast_drawing = true;
+
+// The library's 32-bit blend of colour c over d with weight n (0..255),
+// reproduced bit for bit, so both drawing paths give the same pixels. The
+// kept bits (0..23) come out the same in 32-bit arithmetic as in its 64-bit.
+static inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
+{
+    n += n != 0;
+    uint32_t rb = ((((c & 0xFF00FF) - (d & 0xFF00FF)) * n) >> 8) + d;
+    uint32_t g = ((((c & 0xFF00) - (d & 0xFF00)) * n) >> 8) + (d & 0xFF00);
+    return (rb & 0xFF00FF) | (g & 0xFF00);
+}
+
+// One clipped row; PER_PIXEL takes each pixel's weight from its alpha.
+// Written so that the compiler can blend several pixels at once; the AVX2
+// copy is picked at run time where the processor has it.
+template <bool PER_PIXEL>
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void blend_row(uint32_t *__restrict d, const uint32_t *__restrict s, int w, int ashift,
+                      uint32_t opacity)
+{
+    for (int i = 0; i < w; i++) {
+        uint32_t c = s[i], old = d[i];
+        uint32_t n = PER_PIXEL ? (c >> ashift) & 0xFF : opacity;
+        uint32_t mixed = blend32(c, old, n);
+        d[i] = c == MASK_COLOR_32 ? old : mixed;
+    }
+}
+
+void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
+{
+    bool per_pixel = _blender_func32 == _blender_alpha32;
+    bool uniform = _blender_func32 == _blender_trans24;
+    if (!fast_drawing || !(per_pixel || uniform) || bitmap_color_depth(dst) != 32 ||
+        bitmap_color_depth(src) != 32 || !is_memory_bitmap(dst) || !is_memory_bitmap(src)) {
+        draw_trans_sprite(dst, src, x, y);
+        return;
+    }
+    // clip against the destination's clipping rectangle
+    int sx = 0, sy = 0, w = src->w, h = src->h;
+    if (dst->clip) {
+        if (x < dst->cl) {
+            sx = dst->cl - x;
+            w -= sx;
+            x = dst->cl;
+        }
+        if (y < dst->ct) {
+            sy = dst->ct - y;
+            h -= sy;
+            y = dst->ct;
+        }
+        if (x + w > dst->cr)
+            w = dst->cr - x;
+        if (y + h > dst->cb)
+            h = dst->cb - y;
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    for (int row = 0; row < h; row++) {
+        const uint32_t *s = (const uint32_t *)src->line[sy + row] + sx;
+        uint32_t *d = (uint32_t *)dst->line[y + row] + x;
+        if (per_pixel)
+            blend_row<true>(d, s, w, _rgb_a_shift_32, 0);
+        else
+            blend_row<false>(d, s, w, 0, (uint32_t)_blender_alpha);
+    }
 }
 
 // ============================================================ round frame
@@ -165,12 +236,12 @@ int check_winner()
 void show_round()
 {
     clear_to_color(buffer, makecol(168, 188, 30));
-    draw_trans_sprite(buffer, panel1, 250, 187);
+    trans_sprite(buffer, panel1, 250, 187);
     textprintf_ex(buffer, font1, 275, 198, makecol(0, 0, 100), -1, "Round %d", game_round);
     for (int i = 0; i < 8; i++) {
         set_alpha_blender();
         if (!detonix[i].dead && !detonix[i].computer_player) {
-            draw_trans_sprite(buffer, detonix[i].image[5], 20 + 70 * i, 360);
+            trans_sprite(buffer, detonix[i].image[5], 20 + 70 * i, 360);
             textprintf_ex(buffer, font1, 70 + 70 * i, 360, makecol(0, 0, 100), -1, "%d",
                           detonix[i].myscore);
         }
@@ -215,10 +286,10 @@ void render_winner(int type)
             yp = 0;
         yp += 360.0;
         if (type == 50)
-            draw_trans_sprite(buffer, messages[0], 224, 100);
+            trans_sprite(buffer, messages[0], 224, 100);
         else
-            draw_trans_sprite(buffer, messages[1], 200, 100);
-        draw_trans_sprite(buffer, detonix[winner].image[img], 300, (int)yp);
+            trans_sprite(buffer, messages[1], 200, 100);
+        trans_sprite(buffer, detonix[winner].image[img], 300, (int)yp);
         for (int k = 0; k < 200; k++) {
             int x = particle[k].x, y = particle[k].y;
             putpixel(buffer, x, y, makecol(255, 0, 0));
@@ -273,7 +344,7 @@ void finish_round()
         detonix[w].myscore += 1;
     } else {
         clear_to_color(buffer, makecol(168, 188, 30));
-        draw_trans_sprite(buffer, messages[2], 260, 140);
+        trans_sprite(buffer, messages[2], 260, 140);
         present_frame();
         wait_ms(1000);
     }
@@ -318,8 +389,8 @@ void render_menu()
     if (q == 250 && y > 60)
         y -= 3;
     set_trans_blender(255, 255, 255, q);
-    draw_trans_sprite(buffer, intro[0], 150, y);
-    draw_trans_sprite(buffer, messages[4], 10, 400);
+    trans_sprite(buffer, intro[0], 150, y);
+    trans_sprite(buffer, messages[4], 10, 400);
     quitscene = false;
     if (y <= 60) {
         if (key[KEY_ENTER])
@@ -329,7 +400,7 @@ void render_menu()
             quitscene = true;
         b += 1;
         if (b <= 33)
-            draw_trans_sprite(buffer, messages[3], 210, 275);
+            trans_sprite(buffer, messages[3], 210, 275);
         if (b > 40)
             b = 0;
         set_alpha_blender();

@@ -9,6 +9,7 @@
 
 class DETONIX;
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 // ================================================================ main
 // Start-up, back buffer and presentation, scene flags, the round frame and
@@ -49,6 +50,14 @@ void finish_round();      // score, no-winner card, celebration
 void show_round();
 int check_finale();       // slot that reached the winning score, or 50
 void render_winner(int type);
+
+// Drawing: every translucent sprite goes through trans_sprite, which does
+// what draw_trans_sprite does under the current blender (the per-pixel alpha
+// blender or a uniform opacity), with the game's own loops for 32-bit memory
+// bitmaps. With fast_drawing false it is the library's call, unchanged, and
+// the explosion draws its cross once per pass instead of folding the passes.
+extern bool fast_drawing;
+void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
 
 // Title menu (25 ms handler) and the front-end loop.
 void render_menu();
@@ -150,7 +159,7 @@ bool load_sounds();         // sfx.dat
 // Sound effects and music by index, over SDL2_mixer.
 
 extern Mix_Chunk *sample[10]; // effects 0..3
-extern Mix_Chunk *music[10];  // music 0 (title) and 1 (round)
+extern Mix_Music *music[10];  // music 0 (title) and 1 (round), played from the pack's memory
 
 void fmod_initialize();
 void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objects

@@ -45,10 +45,14 @@ void prepare_wall()
             matris[x][y] = 0;
 }
 
-// Stretches the whole of `tile` onto cell (x, y) of `dest`.
+// Stretches the whole of `tile` onto cell (x, y) of `dest`; a tile of the
+// cell's own size needs no stretching and takes the plain copy.
 static void draw_cell(BITMAP *dest, BITMAP *tile, int x, int y)
 {
-    stretch_blit(tile, dest, 0, 0, tile->w, tile->h, x * CELL, y * CELL, CELL, CELL);
+    if (tile->w == CELL && tile->h == CELL)
+        blit(tile, dest, 0, 0, x * CELL, y * CELL, CELL, CELL);
+    else
+        stretch_blit(tile, dest, 0, 0, tile->w, tile->h, x * CELL, y * CELL, CELL, CELL);
 }
 
 void matrix_prerender()

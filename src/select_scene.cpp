@@ -233,7 +233,7 @@ void side_select_scene()
     set_alpha_blender();
 
     for (const auto &p : preview)
-        draw_trans_sprite(buffer, side_set(p.side)[image_selector(imagecount + p.phase)],
+        trans_sprite(buffer, side_set(p.side)[image_selector(imagecount + p.phase)],
                           150 + 40 * p.side, 50);
 
     scan_sides();
@@ -264,27 +264,27 @@ void side_select_scene()
     for (int i = 0; i < 8; i++) {
         int y = 90 + 40 * i;
         if (i == 0)
-            draw_trans_sprite(buffer, kb_image[0], 60, y);
+            trans_sprite(buffer, kb_image[0], 60, y);
         else if (playertypes[i])
-            draw_trans_sprite(buffer, kb_image[3], 65, y);
+            trans_sprite(buffer, kb_image[3], 65, y);
         else if (i == 1)
-            draw_trans_sprite(buffer, kb_image[1], 60, y);
+            trans_sprite(buffer, kb_image[1], 60, y);
         else
-            draw_trans_sprite(buffer, kb_image[2], 55, y);
+            trans_sprite(buffer, kb_image[2], 55, y);
     }
     for (int i = 0; i < 8; i++) {
         int y = 90 + 40 * i;
         if (playertypes[i])
-            draw_trans_sprite(buffer, ticker[0], 150 + 40 * NO_SIDE, y);
+            trans_sprite(buffer, ticker[0], 150 + 40 * NO_SIDE, y);
         else if (player[i] != NO_SIDE)
-            draw_trans_sprite(buffer, ticker[0], 150 + 40 * player[i], y);
+            trans_sprite(buffer, ticker[0], 150 + 40 * player[i], y);
         else
-            draw_trans_sprite(buffer, ticker[1], 150 + 40 * NO_SIDE, y);
+            trans_sprite(buffer, ticker[1], 150 + 40 * NO_SIDE, y);
     }
     for (int i = 0; i < 8; i++)
         hline(buffer, 145, 90 + 40 * i, buffer->w - 125, makecol(168, 168, 30));
 
-    draw_trans_sprite(buffer, heading_panel(), 180, 7);
+    trans_sprite(buffer, heading_panel(), 180, 7);
     textout_ex(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100), -1);
     textout_ex(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
                makecol(0, 100, 0), -1);
@@ -298,7 +298,7 @@ void side_select_scene()
     }
     if (mx == NO_SIDE)
         mx = 5; // never over the empty column
-    draw_trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
+    trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
 
     present_frame();
 }
@@ -311,8 +311,8 @@ static void draw_winingscore(int selptr)
     int c1 = selptr == 0 ? 250 : 0, c2 = selptr == 1 ? 250 : 0;
     clear_to_color(buffer, background());
     set_alpha_blender();
-    draw_trans_sprite(buffer, panel1, 245, 118);
-    draw_trans_sprite(buffer, panel1, 245, 218);
+    trans_sprite(buffer, panel1, 245, 118);
+    trans_sprite(buffer, panel1, 245, 218);
     textout_ex(buffer, font1, "Wining Score", 250, 120, makecol(c1, 150, 0), -1);
     textprintf_ex(buffer, font1, 300, 140, makecol(0, 0, 100), -1, "%d", winingscore);
     textout_ex(buffer, font1, "Position", 275, 220, makecol(c2, 150, 0), -1);

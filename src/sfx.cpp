@@ -1,22 +1,24 @@
 // sfx.cpp - sound effects and music by index, a thin layer over SDL2_mixer.
 //
-// Sixteen channels: 0 and 1 are kept for the two pieces of music, 2..15 take
-// effects. All effects share one priority, so when every effect channel is
-// busy a new effect takes over the one that started longest ago; the music
-// channels are never taken. Every call is safe from the main thread and the
-// timer thread, and does nothing when there is no audio device or no sound.
+// Effects are decoded once into samples and mixed on sixteen channels. All
+// of them share one priority, so when every channel is busy a new effect takes
+// over the one that started longest ago. Music is streamed from the pack's
+// memory on the mixer's music line, which effects never take; one piece plays
+// at a time. Every call is safe from the main thread and the timer thread,
+// and does nothing when there is no audio device or no sound.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <mutex>
 #include "main.h"
 
 Mix_Chunk *sample[10];
-Mix_Chunk *music[10];
+Mix_Music *music[10];
 
-enum { CHANNELS = 16, MUSIC_CHANNELS = 2, EFFECT_GROUP = 1 };
+enum { CHANNELS = 16, EFFECT_GROUP = 1 };
 
 static std::mutex sound_lock;
 static bool audio_open;
+static int music_on = -1; // the piece on the music line, or -1
 
 void fmod_initialize()
 {
@@ -28,19 +30,27 @@ void fmod_initialize()
         return;
     }
     Mix_AllocateChannels(CHANNELS);
-    Mix_ReserveChannels(MUSIC_CHANNELS);
-    Mix_GroupChannels(MUSIC_CHANNELS, CHANNELS - 1, EFFECT_GROUP);
+    Mix_GroupChannels(0, CHANNELS - 1, EFFECT_GROUP);
     audio_open = true;
 }
 
-// One pack object (a whole sound file in memory) as a playable chunk.
-static Mix_Chunk *chunk_from(const DATAFILE &object, int volume)
+// One pack object (a whole sound file in memory) as a sample at a volume
+// of 0..255.
+static Mix_Chunk *sample_from(const DATAFILE &object, int volume)
 {
     SDL_RWops *rw = SDL_RWFromConstMem(object.dat, (int)object.size);
     Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : NULL;
-    if (chunk && volume >= 0)
+    if (chunk)
         Mix_VolumeChunk(chunk, volume * MIX_MAX_VOLUME / 255);
     return chunk;
+}
+
+// One pack object as music streamed from the object's memory, which stays
+// loaded for the whole run.
+static Mix_Music *music_from(const DATAFILE &object)
+{
+    SDL_RWops *rw = SDL_RWFromConstMem(object.dat, (int)object.size);
+    return rw ? Mix_LoadMUS_RW(rw, 1) : NULL;
 }
 
 void create_sounds(DATAFILE *pack)
@@ -48,12 +58,12 @@ void create_sounds(DATAFILE *pack)
     std::lock_guard<std::mutex> hold(sound_lock);
     if (!audio_open)
         return;
-    sample[0] = chunk_from(pack[0], 220); // explosion
-    sample[1] = chunk_from(pack[1], 180); // bomb laid
-    music[0] = chunk_from(pack[2], -1);   // title music
-    sample[2] = chunk_from(pack[3], 180); // celebration
-    music[1] = chunk_from(pack[4], -1);   // round music
-    sample[3] = chunk_from(pack[5], 180); // bonus picked up
+    sample[0] = sample_from(pack[0], 220); // explosion
+    sample[1] = sample_from(pack[1], 180); // bomb laid
+    music[0] = music_from(pack[2]);        // title music
+    sample[2] = sample_from(pack[3], 180); // celebration
+    music[1] = music_from(pack[4]);        // round music
+    sample[3] = sample_from(pack[5], 180); // bonus picked up
 }
 
 void play_sound(int sound_num)
@@ -72,18 +82,19 @@ void play_sound(int sound_num)
 void play_music(int sound_num)
 {
     std::lock_guard<std::mutex> hold(sound_lock);
-    Mix_Chunk *chunk = music[sound_num];
-    if (!audio_open || !chunk)
+    if (!audio_open || !music[sound_num])
         return;
-    if (Mix_Playing(sound_num) && Mix_GetChunk(sound_num) == chunk)
+    if (music_on == sound_num && Mix_PlayingMusic())
         return; // already on: it goes on looping
-    Mix_PlayChannel(sound_num, chunk, -1);
+    if (Mix_PlayMusic(music[sound_num], -1) == 0)
+        music_on = sound_num;
 }
 
 void stop_music(int sound_num)
 {
     std::lock_guard<std::mutex> hold(sound_lock);
-    if (!audio_open || !music[sound_num])
+    if (!audio_open || !music[sound_num] || music_on != sound_num)
         return;
-    Mix_HaltChannel(sound_num);
+    Mix_HaltMusic();
+    music_on = -1;
 }

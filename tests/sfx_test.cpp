@@ -9,6 +9,7 @@
 
 namespace {
 
+// Channels now playing the effect.
 int playing(Mix_Chunk *chunk)
 {
     int n = 0;
@@ -36,10 +37,14 @@ TEST_F(Sound, EveryObjectBecomesASoundAtItsVolume)
     EXPECT_NE(music[0], nullptr);
     EXPECT_NE(music[1], nullptr);
     EXPECT_EQ(sample[4], nullptr);
+    EXPECT_EQ(music[2], nullptr);
     EXPECT_EQ(Mix_VolumeChunk(sample[0], -1), 220 * MIX_MAX_VOLUME / 255);
     EXPECT_EQ(Mix_VolumeChunk(sample[3], -1), 180 * MIX_MAX_VOLUME / 255);
-    // effect 2 is the pack's fourth object, the title music its third
-    EXPECT_GT(music[0]->alen, sample[2]->alen * 5);
+    // the pack's third and fifth objects are the music, at least 30 s each
+    EXPECT_GE(Mix_MusicDuration(music[0]), 30.0);
+    EXPECT_GE(Mix_MusicDuration(music[1]), 30.0);
+    // effect 2 (the celebration) is the pack's fourth object, longer than the bomb's click
+    EXPECT_GT(sample[2]->alen, sample[1]->alen * 5);
 }
 
 TEST_F(Sound, OneEffectOverlapsItself)
@@ -52,34 +57,43 @@ TEST_F(Sound, OneEffectOverlapsItself)
 TEST_F(Sound, MusicLoopsUntilStoppedAndStopsAtOnce)
 {
     play_music(0);
-    EXPECT_EQ(playing(music[0]), 1);
-    play_music(0); // a second start does not double it
-    EXPECT_EQ(playing(music[0]), 1);
+    EXPECT_TRUE(Mix_PlayingMusic());
     stop_music(1); // stopping the other piece leaves this one alone
-    EXPECT_EQ(playing(music[0]), 1);
+    EXPECT_TRUE(Mix_PlayingMusic());
     stop_music(0);
-    EXPECT_EQ(playing(music[0]), 0);
-    play_music(0); // and it can start again
-    EXPECT_EQ(playing(music[0]), 1);
+    EXPECT_FALSE(Mix_PlayingMusic());
+    play_music(1); // the other starts, and a second start leaves it on
+    play_music(1);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    stop_music(0);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    stop_music(1);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(Sound, MusicPlaysOnWithoutEnd)
+{
+    // the loop count: -1 means for ever; let a short stretch pass and check
+    play_music(0);
+    SDL_Delay(300);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_GT(Mix_GetMusicPosition(music[0]), 0.1);
 }
 
 TEST_F(Sound, FullChannelsGiveTheOldestEffectsChannelAndKeepTheMusic)
 {
     play_music(1);
-    for (int i = 0; i < 14; i++) {
+    for (int i = 0; i < 16; i++) {
         play_sound(0);
         SDL_Delay(2); // distinct start times
     }
-    EXPECT_EQ(playing(sample[0]), 14);
-    int oldest = -1;
-    for (int ch = 2; ch < 16; ch++)
-        if (Mix_GetChunk(ch) == sample[0] && oldest < 0)
-            oldest = ch;
+    EXPECT_EQ(playing(sample[0]), 16);
+    // effects fill the channels in order, so channel 0 holds the oldest
     play_sound(3);
-    EXPECT_EQ(playing(music[1]), 1);
+    EXPECT_TRUE(Mix_PlayingMusic());
     EXPECT_EQ(playing(sample[3]), 1);
-    EXPECT_EQ(playing(sample[0]), 13);
-    EXPECT_EQ(Mix_GetChunk(oldest), sample[3]);
+    EXPECT_EQ(playing(sample[0]), 15);
+    EXPECT_EQ(Mix_GetChunk(0), sample[3]);
 }
 
 TEST_F(Sound, CallsFromTwoThreadsAtOnce)
@@ -93,7 +107,7 @@ TEST_F(Sound, CallsFromTwoThreadsAtOnce)
         stop_music(i % 2);
     }
     timer.join();
-    EXPECT_EQ(playing(music[0]) + playing(music[1]), 0);
+    EXPECT_FALSE(Mix_PlayingMusic());
 }
 
 TEST(SoundWithoutDevice, EveryCallDoesNothing)
@@ -126,6 +140,7 @@ TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
     play_sound(0);
     play_music(0);
     EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_FALSE(Mix_PlayingMusic());
 }
 
 } // namespace

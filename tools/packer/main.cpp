@@ -10,6 +10,7 @@
 #include <string>
 #include "finish.h"
 #include "font.h"
+#include "ogg.h"
 #include "pictures.h"
 #include "sounds.h"
 
@@ -59,9 +60,9 @@ static void font_object(const std::string &name)
     add(path, "FONT");
 }
 
-static void sound(const std::string &name, const Bytes &bytes)
+static void sound(const std::string &name, const Bytes &bytes, const char *ext = "wav")
 {
-    std::string path = object_path(name, "wav");
+    std::string path = object_path(name, ext);
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -137,9 +138,9 @@ int main(int argc, char **argv)
     begin_pack("sfx");
     sound("explosion", explosion_sound());
     sound("bomb_laid", bomb_laid_sound());
-    sound("title_music", title_music());
+    sound("title_music", ogg_from_wav(title_music(), 0.4f), "ogg");
     sound("celebration", celebration_sound());
-    sound("round_music", round_music());
+    sound("round_music", ogg_from_wav(round_music(), 0.4f), "ogg");
     sound("bonus", bonus_sound());
 
     std::fclose(manifest);

@@ -1,0 +1,226 @@
+// The game's own sprite drawing against the library's: the same pixels for
+// single sprites, and the same picture to the eye for whole round frames.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+#include "harness.h"
+#include "bomb.h"
+#include "detonix.h"
+
+namespace {
+
+// Pixels further apart than this in some channel count as far off.
+const int NEAR = 8;
+
+// The largest difference in any colour channel between two pictures; adds
+// the pixels further apart than NEAR to *far_off when given.
+int largest_difference(BITMAP *a, BITMAP *b, long *far_off = NULL)
+{
+    int worst = 0;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++) {
+            int p = getpixel(a, x, y), q = getpixel(b, x, y);
+            int d = std::max({std::abs(getr32(p) - getr32(q)), std::abs(getg32(p) - getg32(q)),
+                              std::abs(getb32(p) - getb32(q))});
+            worst = std::max(worst, d);
+            if (far_off && d > NEAR)
+                (*far_off)++;
+        }
+    return worst;
+}
+
+BITMAP *random_sprite(int w, int h)
+{
+    BITMAP *s = create_bitmap_ex(32, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int r = rand() % 8;
+            int c = r == 0 ? MASK_COLOR_32
+                           : makeacol32(rand() % 256, rand() % 256, rand() % 256,
+                                        r == 1 ? 0 : r == 2 ? 255 : rand() % 256);
+            putpixel(s, x, y, c);
+        }
+    return s;
+}
+
+void random_background(BITMAP *b)
+{
+    for (int y = 0; y < b->h; y++)
+        for (int x = 0; x < b->w; x++)
+            putpixel(b, x, y, makeacol32(rand() % 256, rand() % 256, rand() % 256, rand() % 256));
+}
+
+// Every pixel, the alpha byte included, under both blenders and at the edges.
+TEST(Drawing, SpritesMatchTheLibraryBitForBit)
+{
+    srand(7);
+    BITMAP *fast = create_bitmap(64, 48), *plain = create_bitmap(64, 48);
+    random_background(fast);
+    blit(fast, plain, 0, 0, 0, 0, 64, 48);
+    for (int round = 0; round < 200; round++) {
+        BITMAP *s = random_sprite(1 + rand() % 40, 1 + rand() % 40);
+        int x = rand() % 90 - 30, y = rand() % 70 - 25;
+        if (round % 2)
+            set_alpha_blender();
+        else
+            set_trans_blender(255, 255, 255, rand() % 256);
+        fast_drawing = true;
+        trans_sprite(fast, s, x, y);
+        fast_drawing = false;
+        trans_sprite(plain, s, x, y);
+        destroy_bitmap(s);
+    }
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++)
+            ASSERT_EQ(getpixel(fast, x, y), getpixel(plain, x, y)) << "at " << x << ", " << y;
+    fast_drawing = true;
+    set_alpha_blender();
+    destroy_bitmap(fast);
+    destroy_bitmap(plain);
+}
+
+// Everything a round frame reads and writes, to play one stretch twice.
+struct RoundState {
+    char cells[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];
+    bool bombed[MAT_W][MAT_H];
+    DETONIX fighters[8];
+
+    void save()
+    {
+        memcpy(cells, matris, sizeof cells);
+        memcpy(bonuses, bonusmatris, sizeof bonuses);
+        memcpy(bombed, bombedmatris, sizeof bombed);
+        for (int i = 0; i < 8; i++)
+            fighters[i] = detonix[i];
+    }
+    void restore() const
+    {
+        memcpy(matris, cells, sizeof cells);
+        memcpy(bonusmatris, bonuses, sizeof bonuses);
+        memcpy(bombedmatris, bombed, sizeof bombed);
+        for (int i = 0; i < 8; i++) {
+            detonix[i] = fighters[i];
+            // the bombs point at their owner's count: point them at the copy
+            for (BOMB &b : detonix[i].bomb)
+                b.owner_count = &detonix[i].status.currentbomb;
+        }
+    }
+};
+
+// Plays `frames` round frames; each frame is drawn once with each drawing
+// path from the same state, then the round goes on from the plain one.
+// Returns the largest channel difference seen and, in *far_off, the largest
+// share of a frame's pixels further apart than NEAR; the grids must agree.
+int play_both_ways(int frames, double *far_share)
+{
+    *far_share = 0;
+    BITMAP *fast_shot = create_bitmap(buffer->w, buffer->h);
+    int worst = 0;
+    for (int f = 0; f < frames; f++) {
+        RoundState before;
+        before.save();
+        time_t second = time(NULL); // bonus drops depend on the clock's second
+        fast_drawing = true;
+        srand(99 + f);
+        render_ingame();
+        blit(buffer, fast_shot, 0, 0, 0, 0, buffer->w, buffer->h);
+        std::vector<char> fast_cells(&matris[0][0], &matris[0][0] + sizeof matris);
+        std::vector<char> fast_bonus(&bonusmatris[0][0], &bonusmatris[0][0] + sizeof bonusmatris);
+        before.restore();
+        fast_drawing = false;
+        srand(99 + f);
+        render_ingame();
+        fast_drawing = true;
+        if (time(NULL) != second)
+            continue;
+        EXPECT_EQ(fast_cells, std::vector<char>(&matris[0][0], &matris[0][0] + sizeof matris))
+            << "frame " << f;
+        EXPECT_EQ(fast_bonus,
+                  std::vector<char>(&bonusmatris[0][0], &bonusmatris[0][0] + sizeof bonusmatris))
+            << "frame " << f;
+        long far_off = 0;
+        int d = largest_difference(fast_shot, buffer, &far_off);
+        *far_share = std::max(*far_share, (double)far_off / (buffer->w * buffer->h));
+        worst = std::max(worst, d);
+    }
+    destroy_bitmap(fast_shot);
+    return worst;
+}
+
+void dress(DETONIX &f, int x, int y, int slot)
+{
+    f.initialize(x, y, false, slot + 1);
+    for (int i = 0; i < 20; i++)
+        f.image[i] = whitedetonix[i];
+}
+
+// Lays a bomb for f on (x, y) that goes off after `fuse` frames.
+void lay(DETONIX &f, int x, int y, int power, int fuse)
+{
+    int n = f.status.currentbomb;
+    for (int k = n; k >= 1; k--)
+        f.bomb[k] = f.bomb[k - 1];
+    f.bomb[0].bombpower = power;
+    f.bomb[0].initialize(x, y, &f.status.currentbomb);
+    f.bomb[0].countdown = fuse;
+    matris[x][y] = 99;
+    f.status.currentbomb = n + 1;
+    f.status.maxbomb = 5;
+}
+
+// What the fast path may change: the folded passes of a cross are worked out
+// exactly, but the library rounds every one of its many blends down, and
+// where a pale flame piece covers a pixel many times that rounding stalls the
+// colour a few levels short. So a few pixels of a busy frame may be off by up
+// to ALLOWED levels in a channel, and no more than FAR_SHARE of them by more
+// than NEAR.
+const int ALLOWED = 16;
+const double FAR_SHARE = 0.005;
+
+TEST(Drawing, HeaviestFrameLooksTheSameBothWays)
+{
+    for (int x = 0; x < MAT_W; x++)
+        for (int y = 0; y < MAT_H; y++)
+            matris[x][y] = 2;
+    prepare_wall();
+    matrix_prerender();
+    // forty bombs on forty cells where columns and rows are odd
+    for (int i = 0; i < 8; i++) {
+        dress(detonix[i], 1 + 2 * (i % 4), 1 + 12 * (i / 4), i);
+        detonix[i].status.bombskill = 4;
+        for (int b = 0; b < 5; b++) {
+            int k = i * 5 + b;
+            lay(detonix[i], 1 + 2 * (k % 10), 1 + 2 * (k / 10), 5, 0);
+        }
+    }
+    double far_share;
+    int worst = play_both_ways(42, &far_share);
+    RecordProperty("largest_channel_difference", worst);
+    EXPECT_LE(worst, ALLOWED);
+    EXPECT_LE(far_share, FAR_SHARE);
+}
+
+TEST(Drawing, BricksWallsAndOverlappingBombsLookTheSameBothWays)
+{
+    prepare_matris();
+    matrix_prerender();
+    for (int i = 0; i < 8; i++)
+        detonix[i].dead = true;
+    dress(detonix[0], 3, 3, 0);
+    dress(detonix[1], 5, 3, 1);
+    dress(detonix[2], 3, 7, 2);
+    lay(detonix[0], 3, 3, 5, 2);
+    lay(detonix[0], 3, 5, 3, 6);
+    lay(detonix[1], 5, 3, 4, 4);
+    lay(detonix[2], 3, 7, 2, 0);
+    lay(detonix[2], 4, 7, 5, 9);
+    double far_share;
+    int worst = play_both_ways(60, &far_share);
+    RecordProperty("largest_channel_difference", worst);
+    EXPECT_LE(worst, ALLOWED);
+    EXPECT_LE(far_share, FAR_SHARE);
+}
+
+} // namespace
