@@ -30,16 +30,24 @@ void bomb_body(BITMAP *b, double cx, double cy, double r)
     fill(b, spot, bomb_ramp()[4]);
 }
 
-// The cap and fuse: the fuse runs from the cap to (fx, fy), lit at its end.
+// The cap and fuse: the fuse curls from the cap to (fx, fy), lit at its end.
 void bomb_fuse(BITMAP *b, double cx, double cy, double r, double fx, double fy, double scale)
 {
     double ang = -0.8; // the cap sits up and to the right
     double kx = cx + std::cos(ang) * (r - 1), ky = cy + std::sin(ang) * (r - 1);
-    // the fuse: a slightly bent cord
-    double mx = kx + (fx - kx) * 0.5 + 2.0 * scale, my = ky + (fy - ky) * 0.5 + 0.5 * scale;
+    // a cord bending one way and back: a quadratic curve through a side point
+    double mx = (kx + fx) / 2 + 2.2 * scale, my = (ky + fy) / 2 + 0.8 * scale;
+    double width = 1.4 + 0.8 * scale;
     Mask cord(b->w, b->h);
-    cord.thick_line(kx, ky, mx, my, 2.2 * scale).thick_line(mx, my, fx, fy, 2.2 * scale);
-    part(b, cord, Ramp(Col(200, 168, 112)), INK, 1, 1);
+    double px = kx, py = ky;
+    for (int i = 1; i <= 12; i++) {
+        double t = i / 12.0, u = 1 - t;
+        double qx = u * u * kx + 2 * u * t * mx + t * t * fx;
+        double qy = u * u * ky + 2 * u * t * my + t * t * fy;
+        cord.thick_line(px, py, qx, qy, width);
+        px = qx, py = qy;
+    }
+    part(b, cord, Ramp(Col(206, 176, 120)), INK, 1, 1);
     // the metal cap
     Mask cap(b->w, b->h);
     double ux = std::cos(ang), uy = std::sin(ang), vx = -uy, vy = ux;
@@ -132,12 +140,12 @@ BITMAP *spark_picture(int kind)
 // and lays the whole cross several times over, so the piece is a rounded
 // square: the colour and the opacity depend on the distance from its middle
 // taken the square way and stay level over the inner half, so overlapping
-// copies run together into an even beam, white-hot inside and red at the
+// copies run together into an even beam, hot inside and licking red at the
 // rims. The opacity is low because the passes stack.
 BITMAP *flame_picture()
 {
     BITMAP *b = canvas(30, 30);
-    const Col stops[4] = {Col(255, 246, 170), Col(255, 204, 56), Col(255, 122, 28), Col(214, 42, 20)};
+    const Col stops[4] = {Col(255, 238, 140), Col(255, 204, 56), Col(255, 122, 28), Col(214, 42, 20)};
     const double at[4] = {0.0, 0.3, 0.62, 1.0};
     for (int y = 0; y < 30; y++)
         for (int x = 0; x < 30; x++) {
@@ -145,11 +153,16 @@ BITMAP *flame_picture()
             double d = std::pow(std::pow(dx, 6) + std::pow(dy, 6), 1.0 / 6);
             if (d >= 1.0)
                 continue;
-            double t = std::min(1.0, std::max(0.0, (d - 0.42) / 0.56));
+            double t = std::min(1.0, std::max(0.0, (d - 0.48) / 0.5));
             int k = t < at[1] ? 0 : t < at[2] ? 1 : 2;
             Col c = mix(stops[k], stops[k + 1], (t - at[k]) / (at[k + 1] - at[k]));
-            double fade = d < 0.62 ? 1.0 : 1.0 - (d - 0.62) / 0.38;
-            c.a = (int)std::lround(104 * std::pow(fade, 0.8));
+            double fade = d < 0.55 ? 1.0 : 1.0 - (d - 0.55) / 0.45;
+            // the rim is thin straight out from the middle and full towards
+            // the corners: along a beam, a copy's rim then lands on its
+            // neighbour's rim, not across its hot core
+            double m = std::min(dx, dy);
+            double across = d < 0.5 ? 1.0 : 0.3 + 0.7 * std::min(1.0, m / 0.5);
+            c.a = (int)std::lround(108 * std::pow(fade, 1.2) * across);
             if (c.a > 0)
                 put(b, x, y, c);
         }

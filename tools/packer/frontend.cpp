@@ -148,10 +148,10 @@ BITMAP *logo_picture()
     // the blast behind the name
     Mask outer = burst(W, H, 165, 66, 163, 64, 0.76, 13, -M_PI / 2);
     part(b, outer, Ramp(Col(255, 204, 60)), INK, 2, 2);
-    Mask inner = burst(W, H, 165, 66, 142, 54, 0.74, 13, -M_PI / 2 + M_PI / 13);
+    Mask inner = burst(W, H, 165, 66, 152, 58, 0.8, 13, -M_PI / 2 + M_PI / 13);
     part(b, inner, Ramp(Col(248, 128, 40)), Col(0, 0, 0, 0), 2, 0);
     Mask heart(W, H);
-    heart.ellipse(165, 66, 122, 38);
+    heart.ellipse(165, 66, 142, 38);
     part(b, heart, Ramp(Col(214, 50, 44)), Col(0, 0, 0, 0), 2, 0);
 
     // the name, each letter bobbing a little; the O is a bomb
