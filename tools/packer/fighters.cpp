@@ -166,6 +166,11 @@ void front_or_back(BITMAP *b, const Ramp &suit, const Pose &p)
     put(b, 15, 6 - up, suit[4]);
     put(b, 14, 8 - up, suit[3]);
     if (front) {
+        // a lamp badge on the brim
+        put(b, 19, 12 - up, GOLD);
+        put(b, 20, 12 - up, GOLD);
+        put(b, 19, 13 - up, Col(230, 160, 50));
+        put(b, 20, 13 - up, Col(230, 160, 50));
         // eyes with a glint, rosy cheeks and a small smile
         for (int ex : {15, 23}) {
             for (int y = 16; y <= 19; y++) {
