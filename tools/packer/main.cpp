@@ -3,6 +3,7 @@
 // into the password-protected packs with Allegro's dat tool.
 //
 //   packer <output folder> <TrueType font>
+//   packer --preview <folder> <TrueType font>   (mock screens as PNG files)
 //
 // Manifest lines: "<pack> <dat type> <file>", in the order of the objects.
 #include <allegro.h>
@@ -12,6 +13,7 @@
 #include "font.h"
 #include "ogg.h"
 #include "pictures.h"
+#include "preview.h"
 #include "sounds.h"
 
 static std::string out_dir;
@@ -71,10 +73,13 @@ static void sound(const std::string &name, const Bytes &bytes, const char *ext =
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: packer <output folder> <font.ttf>\n");
+    bool previewing = argc == 4 && std::string(argv[1]) == "--preview";
+    if (argc != 3 && !previewing) {
+        std::fprintf(stderr, "usage: packer [--preview] <output folder> <font.ttf>\n");
         return 2;
     }
+    if (previewing)
+        argv++;
     out_dir = argv[1];
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
@@ -83,6 +88,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "packer: cannot read the font %s\n", argv[2]);
         return 1;
     }
+    if (previewing)
+        return preview(out_dir);
     manifest = std::fopen((out_dir + "/manifest.txt").c_str(), "w");
     if (!manifest) {
         std::fprintf(stderr, "packer: cannot write into %s\n", argv[1]);
@@ -90,15 +97,12 @@ int main(int argc, char **argv)
     }
 
     // The eight colour packs, in the colour order of the pack numbers.
-    static const struct { const char *pack; Suit suit; } colours[8] = {
-        {"pack1", {236, 236, 240}}, {"pack2", {58, 58, 72}},    {"pack4", {250, 120, 180}},
-        {"pack5", {140, 144, 156}}, {"pack6", {70, 190, 70}},   {"pack7", {220, 50, 50}},
-        {"pack8", {60, 105, 235}},  {"pack9", {245, 210, 40}},
-    };
-    for (const auto &c : colours) {
-        begin_pack(c.pack);
+    static const char *packs[8] = {"pack1", "pack2", "pack4", "pack5",
+                                   "pack6", "pack7", "pack8", "pack9"};
+    for (int set = 0; set < 8; set++) {
+        begin_pack(packs[set]);
         for (int f = 0; f < 20; f++)
-            picture("frame" + std::to_string(f), fighter_frame(c.suit, f));
+            picture("frame" + std::to_string(f), fighter_frame(SUITS[set], f));
     }
 
     // The general pack, object 0 to 32.

@@ -8,6 +8,8 @@
 struct Suit {
     int r, g, b;
 };
+// The sets in pack order: white, black, pink, gray, green, red, blue, yellow.
+extern const Suit SUITS[8];
 
 // Frame 0..19 of a colour set: groups of five for up, down, right, left;
 // in a group, frame 0 stands and 1..4 walk.
@@ -30,5 +32,7 @@ BITMAP *bubble_picture(int which); // 0..4 over the preview row, 5 boxed in
 BITMAP *caption_picture(int which); // 0 round win, 1 match win, 2 no winner
 BITMAP *prompt_picture();
 BITMAP *corner_picture();
+// The bomb drawn at another size, for the front-end pictures.
+BITMAP *big_bomb(int size);
 
 #endif
