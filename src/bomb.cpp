@@ -3,8 +3,9 @@
 // A bomb has no timer of its own: it advances one frame each time the round
 // frame draws it through its owner. So a bomb whose owner is out of the round
 // is never drawn again and stays frozen on its cell until the next round.
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 #include "bomb.h"
 #include "main.h"
@@ -136,16 +137,16 @@ void BOMB::cross_pass(BITMAP *buffer, BITMAP *flame, int *arms)
 
 // ------------------------------------------------------ the folded cross
 //
-// One pass of the cross blends a fixed sequence of flame pieces over each
-// pixel, so it maps a pixel d to A*d + B; n passes map it to
-// A^n*d + B*(1 + A + ... + A^(n-1)), which is one blend of a picture with
-// opacity 1 - A^n. The cross splits into its centre cell and four arms that
-// no piece shares, and each part's picture depends only on n and the arm
-// lengths: they are worked out once, when first needed, from explodeimg.
+// Every pass of a cross blends the same flame pieces, in the same order, over
+// each of its pixels. So the fast path works out once, per pixel, what the n
+// passes make of a black and of a white pixel, blending exactly as the
+// library does, and draws the cross in one go by placing each pixel between
+// those two outcomes. Where the passes cover a pixel thickly both outcomes
+// meet and the result is exact; elsewhere it is within a few levels. The
+// cross splits into its centre cell and four arms that no piece shares, and
+// each part depends only on n and the arm lengths: each is worked out when
+// first needed, from explodeimg.
 
-
-
-static const double BIAS = 0.25;
 enum { MAX_PASSES = 7, MAX_ARM = 8 };
 static const int ARM_DIR[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}; // right, left, down, up
 
@@ -153,73 +154,109 @@ struct piece {
     int x, y; // top-left, relative to the bomb's cell
 };
 
+// One part of a folded cross: for each pixel, the n passes' outcome over
+// black (lo) and over white (hi); lo's top byte marks a pixel some piece covers.
+struct folded_part {
+    int w, h;
+    std::vector<uint32_t> lo, hi;
+};
+
+static const uint32_t COVERED = 0xFF000000u;
+
 // Blends `pieces` (in drawing order) n times over each pixel of the w x h
-// region at (ox, oy) and returns the equivalent single picture.
-static BITMAP *fold_region(int ox, int oy, int w, int h, const piece *pieces, int count, int n)
+// region at (ox, oy), from black and from white.
+static folded_part *fold_region(int ox, int oy, int w, int h, const piece *pieces, int count,
+                                int n)
 {
-    BITMAP *out = create_bitmap_ex(32, w, h);
+    folded_part *part = new folded_part{w, h, std::vector<uint32_t>(w * h), std::vector<uint32_t>(w * h)};
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            double a = 1.0, b[3] = {0, 0, 0};
-            for (int k = 0; k < count; k++) {
-                int fx = ox + x - pieces[k].x, fy = oy + y - pieces[k].y;
-                if (fx < 0 || fy < 0 || fx >= explodeimg->w || fy >= explodeimg->h)
-                    continue;
-                int c = getpixel(explodeimg, fx, fy);
-                if (c == MASK_COLOR_32 || geta32(c) == 0)
-                    continue;
-                // each of the library's blends also rounds down: half a level
-                double wt = (geta32(c) + 1) / 256.0;
-                b[0] = b[0] * (1 - wt) + getr32(c) * wt - BIAS;
-                b[1] = b[1] * (1 - wt) + getg32(c) * wt - BIAS;
-                b[2] = b[2] * (1 - wt) + getb32(c) * wt - BIAS;
-                a *= 1 - wt;
-            }
-            double an = std::pow(a, n), cover = 1 - an;
-            int alpha = (int)std::lround(cover * 256) - 1;
-            if (alpha < 1) {
-                putpixel(out, x, y, MASK_COLOR_32);
-                continue;
-            }
-            // B * (1 - A^n) / (1 - A), laid down by one blend of weight W
-            // that itself rounds down by half a level
-            double weight = (alpha + 1) / 256.0, sum = (1 - an) / (1 - a);
-            int rgb[3];
-            for (int i = 0; i < 3; i++)
-                rgb[i] = std::max(0, std::min(255, (int)std::lround((b[i] * sum + BIAS) / weight)));
-            putpixel(out, x, y, makeacol32(rgb[0], rgb[1], rgb[2], std::min(alpha, 255)));
+            uint32_t lo = 0x000000, hi = 0xFFFFFF;
+            bool covered = false;
+            for (int pass = 0; pass < n; pass++)
+                for (int k = 0; k < count; k++) {
+                    int fx = ox + x - pieces[k].x, fy = oy + y - pieces[k].y;
+                    if (fx < 0 || fy < 0 || fx >= explodeimg->w || fy >= explodeimg->h)
+                        continue;
+                    uint32_t c = (uint32_t)getpixel(explodeimg, fx, fy);
+                    if (c == MASK_COLOR_32)
+                        continue;
+                    uint32_t weight = (c >> _rgb_a_shift_32) & 0xFF;
+                    lo = blend32(c, lo, weight);
+                    hi = blend32(c, hi, weight);
+                    covered = true;
+                }
+            part->lo[y * w + x] = covered ? lo | COVERED : 0;
+            part->hi[y * w + x] = hi;
         }
-    return out;
+    return part;
 }
 
-// The folded pictures, made again when the flame picture changes.
-static BITMAP *folded_centre[MAX_PASSES + 1][16];
-static BITMAP *folded_arm[MAX_PASSES + 1][4][MAX_ARM + 1];
+// Each channel of d placed between its outcomes over black and over white.
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void
+fold_row(uint32_t *__restrict d, const uint32_t *__restrict lo, const uint32_t *__restrict hi,
+         int w)
+{
+    for (int i = 0; i < w; i++) {
+        uint32_t l = lo[i], h = hi[i], old = d[i], out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            uint32_t lc = (l >> shift) & 0xFF, hc = (h >> shift) & 0xFF, dc = (old >> shift) & 0xFF;
+            uint32_t span = hc > lc ? hc - lc : 0;
+            out |= (lc + (span * dc + 127) / 255) << shift;
+        }
+        d[i] = (l & COVERED) ? out : old;
+    }
+}
+
+static void draw_part(BITMAP *dest, const folded_part *part, int x, int y)
+{
+    int sx = 0, sy = 0, w = part->w, h = part->h;
+    if (x < dest->cl) {
+        sx = dest->cl - x;
+        w -= sx;
+        x = dest->cl;
+    }
+    if (y < dest->ct) {
+        sy = dest->ct - y;
+        h -= sy;
+        y = dest->ct;
+    }
+    if (x + w > dest->cr)
+        w = dest->cr - x;
+    if (y + h > dest->cb)
+        h = dest->cb - y;
+    for (int row = 0; row < h; row++) {
+        size_t at = (size_t)(sy + row) * part->w + sx;
+        fold_row((uint32_t *)dest->line[y + row] + x, &part->lo[at], &part->hi[at], w);
+    }
+}
+
+// The folded parts, worked out again when the flame picture changes.
+static folded_part *folded_centre[MAX_PASSES + 1][16];
+static folded_part *folded_arm[MAX_PASSES + 1][4][MAX_ARM + 1];
 static BITMAP *folded_from;
 
 static void forget_folded()
 {
     for (auto &by_n : folded_centre)
-        for (BITMAP *&b : by_n) {
-            if (b)
-                destroy_bitmap(b);
-            b = NULL;
+        for (folded_part *&p : by_n) {
+            delete p;
+            p = NULL;
         }
     for (auto &by_n : folded_arm)
         for (auto &by_dir : by_n)
-            for (BITMAP *&b : by_dir) {
-                if (b)
-                    destroy_bitmap(b);
-                b = NULL;
+            for (folded_part *&p : by_dir) {
+                delete p;
+                p = NULL;
             }
     folded_from = explodeimg;
 }
 
 // The centre cell: the centre piece, then the first half piece of each arm
 // that has cells, in the arms' drawing order.
-static BITMAP *centre_picture(int n, int present)
+static folded_part *centre_part(int n, int present)
 {
-    BITMAP *&b = folded_centre[n][present];
+    folded_part *&b = folded_centre[n][present];
     if (!b) {
         piece pieces[5] = {{0, 0}};
         int count = 1;
@@ -232,13 +269,13 @@ static BITMAP *centre_picture(int n, int present)
 }
 
 // One arm of `len` cells beyond the centre cell, with its region's origin.
-static BITMAP *arm_picture(int n, int d, int len, int &ox, int &oy)
+static folded_part *arm_part(int n, int d, int len, int &ox, int &oy)
 {
     int dx = ARM_DIR[d][0], dy = ARM_DIR[d][1];
     int w = dx ? CELL * len : CELL, h = dy ? CELL * len : CELL;
     ox = dx > 0 ? CELL : dx < 0 ? -CELL * len : 0;
     oy = dy > 0 ? CELL : dy < 0 ? -CELL * len : 0;
-    BITMAP *&b = folded_arm[n][d][len];
+    folded_part *&b = folded_arm[n][d][len];
     if (!b) {
         piece pieces[2 * MAX_ARM];
         for (int j = 1; j <= len; j++) {
@@ -258,7 +295,7 @@ void draw_folded_cross(BITMAP *buffer, int x, int y, const int arms[4], int n)
     for (int d = 0; d < 4; d++)
         if (arms[d] > 0)
             present |= 1 << d;
-    trans_sprite(buffer, centre_picture(n, present), x, y);
+    draw_part(buffer, centre_part(n, present), x, y);
     for (int d = 0; d < 4; d++) {
         int len = arms[d], ox, oy;
         if (len <= 0)
@@ -273,8 +310,8 @@ void draw_folded_cross(BITMAP *buffer, int x, int y, const int arms[4], int n)
                 }
             continue;
         }
-        BITMAP *arm = arm_picture(n, d, len, ox, oy);
-        trans_sprite(buffer, arm, x + ox, y + oy);
+        folded_part *arm = arm_part(n, d, len, ox, oy);
+        draw_part(buffer, arm, x + ox, y + oy);
     }
 }
 

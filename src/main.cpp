@@ -81,17 +81,6 @@ void deinit()
 
 bool fast_drawing = true;
 
-// The library's 32-bit blend of colour c over d with weight n (0..255),
-// reproduced bit for bit, so both drawing paths give the same pixels. The
-// kept bits (0..23) come out the same in 32-bit arithmetic as in its 64-bit.
-static inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
-{
-    n += n != 0;
-    uint32_t rb = ((((c & 0xFF00FF) - (d & 0xFF00FF)) * n) >> 8) + d;
-    uint32_t g = ((((c & 0xFF00) - (d & 0xFF00)) * n) >> 8) + (d & 0xFF00);
-    return (rb & 0xFF00FF) | (g & 0xFF00);
-}
-
 // One clipped row; PER_PIXEL takes each pixel's weight from its alpha.
 // Written so that the compiler can blend several pixels at once; the AVX2
 // copy is picked at run time where the processor has it.

@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 #include <atomic>
+#include <cstdint>
 #include "bonus.h"
 
 class DETONIX;
@@ -58,6 +59,17 @@ void render_winner(int type);
 // the explosion draws its cross once per pass instead of folding the passes.
 extern bool fast_drawing;
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
+
+// The library's 32-bit blend of colour c over d with weight n (0..255),
+// reproduced bit for bit. The kept bits (0..23) come out the same in 32-bit
+// arithmetic as in the library's 64-bit.
+inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
+{
+    n += n != 0;
+    uint32_t rb = ((((c & 0xFF00FF) - (d & 0xFF00FF)) * n) >> 8) + d;
+    uint32_t g = ((((c & 0xFF00) - (d & 0xFF00)) * n) >> 8) + (d & 0xFF00);
+    return (rb & 0xFF00FF) | (g & 0xFF00);
+}
 
 // Title menu (25 ms handler) and the front-end loop.
 void render_menu();
