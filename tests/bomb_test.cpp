@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include "arena_fixture.h"
@@ -109,9 +110,9 @@ TEST_F(Bombs, ArmsStopBeforeWallsAndOnTheFirstBrick)
         Cell bomb;
         int power;
         std::vector<Cell> bricks;
-        std::vector<Cell> burning;  // in every frame 1..29
-        std::vector<Cell> burnt;    // bricks that are floor after frame 1
-        std::vector<Cell> unburnt;  // bricks left standing
+        std::vector<Cell> burning; // in every frame 1..29
+        std::vector<Cell> burnt;   // bricks that are floor after frame 1
+        std::vector<Cell> unburnt; // bricks left standing
     } cases[] = {
         {"walls above, below and two to the left", {2, 1}, 4, {},
          {{2, 1}, {1, 1}, {3, 1}, {4, 1}, {5, 1}}, {}, {}},
@@ -188,6 +189,20 @@ TEST_F(Bombs, DebrisPiecesWithoutSpeedStayAtTheStartPoint)
     static BOMB b;
     int owned = 0;
     lay(b, 7, 5, 2, &owned);
+    // every spark has its own speed, in steps of 1/80 up to 5/8 either way
+    bool sideways = false, vertical = false;
+    for (int i = 0; i < 30; i++) {
+        for (double v : {b.particles[i].xspeed, b.particles[i].yspeed}) {
+            EXPECT_LE(std::fabs(v), 0.625);
+            EXPECT_NEAR(v * 80, std::round(v * 80), 1e-9);
+        }
+        sideways |= b.particles[i].xspeed != 0;
+        vertical |= b.particles[i].yspeed != 0;
+    }
+    EXPECT_TRUE(sideways);
+    EXPECT_TRUE(vertical);
+    for (int i = 30; i < 50; i++)
+        EXPECT_EQ(b.particles[i].xspeed, 0.0);
     burn_fuse(b);
     BOMB laid = b;
     for (int f = 1; f <= 41; f++) {

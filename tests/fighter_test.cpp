@@ -276,13 +276,21 @@ TEST_F(Fighters, SpeedBonusMidStepCountsFromTheNextMoveTick)
     EXPECT_NEAR(f.bx, 102.4, 1e-9);
 }
 
+// Held down, even while walking on to other cells, the bomb control lays one
+// bomb; the next needs a release and a new press, and never on a bomb.
 TEST_F(Fighters, HeldBombControlLaysOneBomb)
 {
     f.initialize(3, 3, false, 1);
     f.status.maxbomb = 3;
     key[KEY_RCONTROL] = 1;
-    for (int t = 0; t < 5; t++)
+    key[KEY_RIGHT] = 1;
+    for (int t = 0; t < 40; t++) {
         keyboard();
+        for (int m = 0; m < 4; m++)
+            moveeffect();
+    }
+    key[KEY_RIGHT] = 0;
+    ASSERT_GE(f.xr, 6);
     EXPECT_EQ(f.status.currentbomb, 1);
     EXPECT_EQ(matris[3][3], 99);
     EXPECT_TRUE(bombedmatris[3][3]);
@@ -290,12 +298,19 @@ TEST_F(Fighters, HeldBombControlLaysOneBomb)
     EXPECT_EQ(f.bomb[0].ypos, 90);
     EXPECT_EQ(f.bomb[0].countdown, 100);
     EXPECT_EQ(f.bomb[0].bombpower, 2);
+    const int x = f.xr;
+    key[KEY_RCONTROL] = 0;
+    keyboard();
+    key[KEY_RCONTROL] = 1;
+    keyboard();
+    EXPECT_EQ(f.status.currentbomb, 2);
+    EXPECT_EQ(matris[x][3], 99);
     // released and pressed again on the same cell: it already holds a bomb
     key[KEY_RCONTROL] = 0;
     keyboard();
     key[KEY_RCONTROL] = 1;
     keyboard();
-    EXPECT_EQ(f.status.currentbomb, 1);
+    EXPECT_EQ(f.status.currentbomb, 2);
 }
 
 // A press while all bombs are out lays nothing and still counts as a press:
