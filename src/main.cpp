@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include "main.h"
 #include <allegro/internal/aintern.h>
 #include "bomb.h"
@@ -27,17 +29,76 @@ static const char FILE_ERROR[] =
     "File Error\nPlease Reinstall Game \nDoysa hatasi! \nLutfen oyunu yeniden kurun...";
 
 // The main thread's side of the scene pattern: poll the flag(s) afresh,
-// yielding the processor between polls.
+// sleeping between polls. A handler's flag stays set for at least a tick
+// (25 ms or more), so a few milliseconds between polls never miss it and
+// keep a waiting game almost idle.
+enum { POLL_MS = 5 };
+
 static void wait_for(const std::atomic<bool> &flag,
                      const std::atomic<bool> *other = NULL)
 {
     while (!flag && !(other && *other))
-        rest(1);
+        rest(POLL_MS);
+}
+
+// The fast presentation: the same stretch as the library's, row by row from
+// maps of which source pixel each screen pixel takes, into a memory picture
+// that then goes to the screen in one plain copy. Screen rows that repeat a
+// source row are copied from the row above.
+struct stretch_maps {
+    int sw, sh, dw, dh;
+    std::vector<int> column, row; // source column of each screen column, row of each row
+};
+
+// Reads the maps off the library's own stretch of a picture whose pixels
+// hold their coordinates, so both paths pick the very same pixels.
+static void make_maps(stretch_maps &m, int sw, int sh, int dw, int dh)
+{
+    BITMAP *coords = create_bitmap_ex(32, sw, sh), *out = create_bitmap_ex(32, dw, dh);
+    for (int y = 0; y < sh; y++)
+        for (int x = 0; x < sw; x++)
+            ((uint32_t *)coords->line[y])[x] = (uint32_t)(y << 12 | x);
+    stretch_blit(coords, out, 0, 0, sw, sh, 0, 0, dw, dh);
+    m = {sw, sh, dw, dh, std::vector<int>(dw), std::vector<int>(dh)};
+    for (int x = 0; x < dw; x++)
+        m.column[x] = ((uint32_t *)out->line[0])[x] & 0xFFF;
+    for (int y = 0; y < dh; y++)
+        m.row[y] = ((uint32_t *)out->line[y])[0] >> 12;
+    destroy_bitmap(coords);
+    destroy_bitmap(out);
+}
+
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void
+stretch_row(uint32_t *__restrict d, const uint32_t *__restrict s, const int *__restrict column,
+            int w)
+{
+    for (int x = 0; x < w; x++)
+        d[x] = s[column[x]];
 }
 
 void present_frame()
 {
-    stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    static stretch_maps maps;
+    static BITMAP *stretched;
+    if (!fast_drawing || bitmap_color_depth(buffer) != 32 || bitmap_color_depth(screen) != 32) {
+        stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        return;
+    }
+    if (!stretched || maps.sw != buffer->w || maps.sh != buffer->h || maps.dw != scrW ||
+        maps.dh != scrH) {
+        if (stretched)
+            destroy_bitmap(stretched);
+        stretched = create_bitmap_ex(32, scrW, scrH);
+        make_maps(maps, buffer->w, buffer->h, scrW, scrH);
+    }
+    for (int y = 0; y < scrH; y++) {
+        uint32_t *d = (uint32_t *)stretched->line[y];
+        if (y > 0 && maps.row[y] == maps.row[y - 1])
+            memcpy(d, stretched->line[y - 1], scrW * sizeof(uint32_t));
+        else
+            stretch_row(d, (const uint32_t *)buffer->line[maps.row[y]], maps.column.data(), scrW);
+    }
+    blit(stretched, screen, 0, 0, 0, 0, scrW, scrH);
 }
 
 void init()

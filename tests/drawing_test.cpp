@@ -81,6 +81,25 @@ TEST(Drawing, SpritesMatchTheLibraryBitForBit)
     destroy_bitmap(plain);
 }
 
+// The presentation step picks the same pixels as the library's stretch.
+TEST(Drawing, PresentationMatchesTheLibrarysStretch)
+{
+    srand(3);
+    random_background(buffer);
+    fast_drawing = true;
+    present_frame();
+    BITMAP *fast = create_bitmap(scrW, scrH);
+    blit(screen, fast, 0, 0, 0, 0, scrW, scrH);
+    fast_drawing = false;
+    clear_bitmap(screen);
+    present_frame();
+    fast_drawing = true;
+    for (int y = 0; y < scrH; y++)
+        for (int x = 0; x < scrW; x++)
+            ASSERT_EQ(pixel(fast, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
+    destroy_bitmap(fast);
+}
+
 // Everything a round frame reads and writes, to play one stretch twice.
 struct RoundState {
     char cells[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];
