@@ -76,29 +76,64 @@ stretch_row(uint32_t *__restrict d, const uint32_t *__restrict s, const int *__r
         d[x] = s[column[x]];
 }
 
+// The buffer as last presented: rows that have not changed since are not
+// sent to the screen again (the screen still shows them).
+static BITMAP *presented;
+static bool presented_valid;
+
+void screen_cleared() { presented_valid = false; }
+
 void present_frame()
 {
     static stretch_maps maps;
     static BITMAP *stretched;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32 || bitmap_color_depth(screen) != 32) {
         stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        presented_valid = false;
         return;
     }
     if (!stretched || maps.sw != buffer->w || maps.sh != buffer->h || maps.dw != scrW ||
         maps.dh != scrH) {
         if (stretched)
             destroy_bitmap(stretched);
+        if (presented)
+            destroy_bitmap(presented);
         stretched = create_bitmap_ex(32, scrW, scrH);
+        presented = create_bitmap_ex(32, buffer->w, buffer->h);
         make_maps(maps, buffer->w, buffer->h, scrW, scrH);
+        presented_valid = false;
     }
+
+    // the band of buffer rows that changed
+    const size_t row_bytes = buffer->w * sizeof(uint32_t);
+    int first = 0, last = buffer->h - 1;
+    if (presented_valid) {
+        while (first <= last && !memcmp(buffer->line[first], presented->line[first], row_bytes))
+            first++;
+        if (first > last)
+            return; // the screen shows this frame already
+        while (!memcmp(buffer->line[last], presented->line[last], row_bytes))
+            last--;
+    }
+    for (int y = first; y <= last; y++)
+        memcpy(presented->line[y], buffer->line[y], row_bytes);
+    presented_valid = true;
+
+    int top = -1, bottom = -1;
     for (int y = 0; y < scrH; y++) {
+        if (maps.row[y] < first || maps.row[y] > last)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
         uint32_t *d = (uint32_t *)stretched->line[y];
-        if (y > 0 && maps.row[y] == maps.row[y - 1])
+        if (y > top && maps.row[y] == maps.row[y - 1])
             memcpy(d, stretched->line[y - 1], scrW * sizeof(uint32_t));
         else
             stretch_row(d, (const uint32_t *)buffer->line[maps.row[y]], maps.column.data(), scrW);
     }
-    blit(stretched, screen, 0, 0, 0, 0, scrW, scrH);
+    if (top >= 0)
+        blit(stretched, screen, 0, top, 0, top, scrW, bottom - top + 1);
 }
 
 void init()

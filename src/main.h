@@ -33,8 +33,11 @@ extern void (*wait_ms)(unsigned int ms);
 int _mangled_main();
 void init();
 void deinit();
-// The presentation step: one stretched copy of buffer onto the whole screen.
+// The presentation step: one stretched copy of buffer onto the whole screen
+// (rows unchanged since the last one are not sent again).
 void present_frame();
+// Something drew on the screen itself: the next presentation sends it all.
+void screen_cleared();
 
 // Round frame (25 ms handler) and the referee.
 void render_ingame();

@@ -369,5 +369,6 @@ void select_winingscore()
             break;
     }
     clear_to_color(screen, background());
+    screen_cleared();
     wait_ms(1000);
 }

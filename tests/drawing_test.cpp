@@ -100,6 +100,34 @@ TEST(Drawing, PresentationMatchesTheLibrarysStretch)
     destroy_bitmap(fast);
 }
 
+// Frames that change in a band, or not at all, leave the screen as a full
+// stretch would; so does a frame after the screen was cleared directly.
+TEST(Drawing, PresentationSendsOnlyWhatChangedAndStillShowsEveryFrame)
+{
+    srand(5);
+    BITMAP *expected = create_bitmap(scrW, scrH);
+    auto check = [&](const char *what) {
+        stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        for (int y = 0; y < scrH; y++)
+            for (int x = 0; x < scrW; x++)
+                ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y))
+                    << what << " at " << x << ", " << y;
+    };
+    random_background(buffer);
+    present_frame();
+    check("first frame");
+    rectfill(buffer, 100, 200, 300, 240, makecol(1, 2, 3));
+    present_frame();
+    check("a band changed");
+    present_frame();
+    check("nothing changed");
+    clear_to_color(screen, makecol(168, 188, 30));
+    screen_cleared();
+    present_frame();
+    check("after the screen was cleared");
+    destroy_bitmap(expected);
+}
+
 // Everything a round frame reads and writes, to play one stretch twice.
 struct RoundState {
     char cells[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];
