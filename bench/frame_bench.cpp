@@ -112,10 +112,13 @@ void BM_TwoFighterFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TwoFighterFrame)->Unit(benchmark::kMicrosecond);
 
+// A whole frame to the screen (one that changed from the last in every row).
 void BM_Presentation(benchmark::State &state)
 {
-    for (auto _ : state)
+    for (auto _ : state) {
+        screen_cleared();
         present_frame();
+    }
 }
 BENCHMARK(BM_Presentation)->Unit(benchmark::kMicrosecond);
 
