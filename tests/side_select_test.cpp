@@ -110,7 +110,8 @@ TEST_F(SideSelection, SlotMadeComputerLosesItsSideAtOnce)
     EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, y), BACKGROUND);
     EXPECT_EQ(pixel(buffer, 60, y), JOYSTICK_ICON); // at x = 55
     EXPECT_EQ(pixel(buffer, 80, y), BACKGROUND);
-    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, row_y(4) + 10), NO_SIDE_MARKER); // a person without side
+    // a person without a side
+    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, row_y(4) + 10), NO_SIDE_MARKER);
 
     key[KEY_F5] = 1;
     tick();
@@ -155,7 +156,8 @@ TEST_F(SideSelection, ConfirmationNeedsTwoParticipants)
     } cases[] = {
         {"two people on sides", {0, 1, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 1, false},
         {"one person and a computer", {4, 4, 6, 4, 4, 4, 4, 4}, SLOT4, hold_enter, 1, false},
-        {"one person: slot 7 joins as computer", {2, 4, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 2, true},
+        {"one person: slot 7 joins as computer", {2, 4, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 2,
+         true},
         {"nobody on a side", {4, 4, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 0, true},
         {"computers only", {4, 4, 4, 4, 4, 4, 4, 4}, SLOTS_1_TO_3, hold_enter, 0, true},
         {"the only person is slot 7", {4, 4, 4, 4, 4, 4, 4, 8}, NONE, hold_enter, 0, true},

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -285,7 +286,8 @@ TEST_F(WiningScore, UpAndDownSwitchItemsAndRightFlipsThePosition)
     for (int f = 0; f < 3; f++) {
         ASSERT_TRUE(next_frame());
         EXPECT_EQ(randompos, mode[f + 1]) << "frame " << f;
-        EXPECT_TRUE(text_at(buffer, 275, 240, mode[f] ? "Random" : "Regular", VALUE)) << "frame " << f;
+        const char *shown = mode[f] ? "Random" : "Regular";
+        EXPECT_TRUE(text_at(buffer, 275, 240, shown, VALUE)) << "frame " << f;
     }
     release_all_inputs();
 
