@@ -1,0 +1,68 @@
+// grab - the end-to-end tests' camera: copies the X display's root window
+// into a binary PPM file at once, so that a screenshot shows the screen as it
+// was at the moment it was asked for (the image tools take their picture
+// only after a slow start). Usage: grab OUT.ppm
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+
+// One colour channel of a pixel, from its mask, scaled to 0..255.
+struct Channel {
+    unsigned long mask;
+    int shift = 0, bits = 0;
+    explicit Channel(unsigned long m) : mask(m)
+    {
+        while (m && !(m & 1)) {
+            m >>= 1;
+            shift++;
+        }
+        while (m & 1) {
+            m >>= 1;
+            bits++;
+        }
+    }
+    unsigned char of(unsigned long px) const
+    {
+        unsigned long v = (px & mask) >> shift;
+        return bits >= 8 ? (unsigned char)(v >> (bits - 8))
+                         : (unsigned char)(v * 255 / ((1ul << bits) - 1));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: grab OUT.ppm\n");
+        return 2;
+    }
+    Display *d = XOpenDisplay(NULL);
+    if (!d) {
+        std::fprintf(stderr, "grab: no display\n");
+        return 1;
+    }
+    Window root = DefaultRootWindow(d);
+    XWindowAttributes attr;
+    XGetWindowAttributes(d, root, &attr);
+    XImage *img = XGetImage(d, root, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    if (!img) {
+        std::fprintf(stderr, "grab: cannot read the screen\n");
+        return 1;
+    }
+    std::FILE *out = std::fopen(argv[1], "wb");
+    if (!out) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const Channel r(img->red_mask), g(img->green_mask), b(img->blue_mask);
+    std::fprintf(out, "P6\n%d %d\n255\n", img->width, img->height);
+    for (int y = 0; y < img->height; y++)
+        for (int x = 0; x < img->width; x++) {
+            unsigned long px = XGetPixel(img, x, y);
+            unsigned char rgb[3] = {r.of(px), g.of(px), b.of(px)};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    bool ok = std::fclose(out) == 0;
+    XDestroyImage(img);
+    XCloseDisplay(d);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,306 @@
+// The side selection, tick by tick: function keys, confirmation, stepping
+// through the sides, and what each tick draws. Each test runs in its own
+// process, so the scene's counters start as after program start.
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+#include "front_end_fixture.h"
+#include "detonix.h"
+
+namespace {
+
+const char HEADING[] = "Select Your Detonix!";
+const char HINT[] = "Use function keys (F1-F8) for add Computer players.";
+
+const int NO_SIDE_X = 310; // the column of side 4
+
+int row_y(int slot) { return 90 + 40 * slot; }
+int column_x(int side) { return 150 + 40 * side; }
+
+class SideSelection : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        release_all_inputs();
+        prepare_select_scene();
+        quitscene = false;
+    }
+    void TearDown() override
+    {
+        release_all_inputs();
+        quitscene = false;
+    }
+    // One tick of the scene; true when it ended the scene.
+    static bool tick()
+    {
+        side_select_scene();
+        return quitscene;
+    }
+    // A fresh roster, every control released and the function-key latch open.
+    static void fresh_roster()
+    {
+        release_all_inputs();
+        tick();
+        prepare_select_scene();
+    }
+};
+
+TEST_F(SideSelection, FunctionKeyTogglesItsSlotOncePerPress)
+{
+    player[7] = 2; // slot 7's person has a side
+    key[KEY_F1] = 1;
+    for (int t = 0; t < 5; t++) {
+        tick();
+        EXPECT_TRUE(playertypes[7]) << "tick " << t;
+        EXPECT_EQ(player[7], 4) << "a computer slot holds no side";
+    }
+    // another key pressed while F1 is still down is not taken either
+    key[KEY_F2] = 1;
+    tick();
+    EXPECT_FALSE(playertypes[6]);
+    key[KEY_F1] = key[KEY_F2] = 0;
+    tick();
+    EXPECT_TRUE(playertypes[7]);
+    key[KEY_F1] = 1;
+    for (int t = 0; t < 3; t++) {
+        tick();
+        EXPECT_FALSE(playertypes[7]) << "tick " << t;
+    }
+}
+
+TEST_F(SideSelection, EachFunctionKeyTogglesOneSlot)
+{
+    struct Case {
+        std::vector<int> keys;
+        std::set<int> slots;
+    } cases[] = {
+        {{KEY_F1}, {7}}, {{KEY_F2}, {6}}, {{KEY_F3}, {5}}, {{KEY_F4}, {4}},
+        {{KEY_F5}, {3}}, {{KEY_F6}, {2}}, {{KEY_F7}, {1}},
+        {{KEY_F8}, {}},              // no slot of its own, whatever the hint says
+        {{KEY_F1, KEY_F2}, {7, 6}},  // pressed in the same tick: both toggle
+        {{KEY_F7, KEY_F3, KEY_F5}, {1, 5, 3}},
+    };
+    for (const Case &c : cases) {
+        fresh_roster();
+        for (int k : c.keys)
+            key[k] = 1;
+        tick();
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(playertypes[i], c.slots.count(i) == 1)
+                << "slot " << i << " after " << c.keys.size() << " key(s), first " << c.keys[0];
+    }
+}
+
+// Slot 3 takes side 5 with its joystick, then F5 makes it a computer player:
+// in that same tick its marker moves to the no-side column and its icon
+// becomes the computer's.
+TEST_F(SideSelection, SlotMadeComputerLosesItsSideAtOnce)
+{
+    const Rgb MARKER = {250, 0, 0}, NO_SIDE_MARKER = {0, 0, 250};
+    const Rgb JOYSTICK_ICON = {0, 250, 0}, COMPUTER_ICON = {250, 0, 250};
+    SolidSprite m0(ticker[0], MARKER, 20, 20), m1(ticker[1], NO_SIDE_MARKER, 20, 20);
+    SolidSprite k2(kb_image[2], JOYSTICK_ICON, 20, 20), k3(kb_image[3], COMPUTER_ICON, 20, 20);
+    const int y = row_y(3) + 10; // below the row's line
+
+    joy[1].stick[0].axis[0].d2 = 1;
+    tick();
+    joy[1].stick[0].axis[0].d2 = 0;
+    ASSERT_EQ(player[3], 5);
+    EXPECT_EQ(pixel(buffer, column_x(5) + 10, y), MARKER);
+    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, y), BACKGROUND);
+    EXPECT_EQ(pixel(buffer, 60, y), JOYSTICK_ICON); // at x = 55
+    EXPECT_EQ(pixel(buffer, 80, y), BACKGROUND);
+    // a person without a side
+    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, row_y(4) + 10), NO_SIDE_MARKER);
+
+    key[KEY_F5] = 1;
+    tick();
+    EXPECT_TRUE(playertypes[3]);
+    EXPECT_EQ(player[3], 4);
+    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, y), MARKER);
+    EXPECT_EQ(pixel(buffer, column_x(5) + 10, y), BACKGROUND);
+    EXPECT_EQ(pixel(buffer, 80, y), COMPUTER_ICON); // at x = 65
+    EXPECT_EQ(pixel(buffer, 60, y), BACKGROUND);
+    // its joystick cannot take a side back while it is a computer player
+    key[KEY_F5] = 0;
+    joy[1].stick[0].axis[0].d2 = 1;
+    tick();
+    EXPECT_EQ(player[3], 4);
+    EXPECT_EQ(pixel(buffer, NO_SIDE_X + 10, y), MARKER);
+}
+
+void hold_enter() { key[KEY_ENTER] = 1; }
+void hold_button3() { joy[0].button[3].b = 1; }
+void hold_other_buttons()
+{
+    for (int b = 0; b < 3; b++)
+        joy[0].button[b].b = 1;
+    for (int j = 1; j < 6; j++)
+        for (int b = 0; b < 4; b++)
+            joy[j].button[b].b = 1;
+}
+
+// Confirmation by ENTER or joystick 0's fourth button, for rosters that can
+// and cannot play a match; `ends` is the tick that ends the scene, 0 never.
+TEST_F(SideSelection, ConfirmationNeedsTwoParticipants)
+{
+    const bool NONE[8] = {}, SLOT4[8] = {false, false, false, false, true},
+               SLOTS_1_TO_3[8] = {false, true, true, true};
+    struct Case {
+        const char *what;
+        int sides[8];
+        const bool *computers;
+        void (*hold)();
+        int ends;
+        bool slot7_computer;
+    } cases[] = {
+        {"two people on sides", {0, 1, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 1, false},
+        {"one person and a computer", {4, 4, 6, 4, 4, 4, 4, 4}, SLOT4, hold_enter, 1, false},
+        {"one person: slot 7 joins as computer", {2, 4, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 2,
+         true},
+        {"nobody on a side", {4, 4, 4, 4, 4, 4, 4, 4}, NONE, hold_enter, 0, true},
+        {"computers only", {4, 4, 4, 4, 4, 4, 4, 4}, SLOTS_1_TO_3, hold_enter, 0, true},
+        {"the only person is slot 7", {4, 4, 4, 4, 4, 4, 4, 8}, NONE, hold_enter, 0, true},
+        {"joystick 0's fourth button", {0, 1, 4, 4, 4, 4, 4, 4}, NONE, hold_button3, 1, false},
+        {"any other joystick button", {0, 1, 4, 4, 4, 4, 4, 4}, NONE, hold_other_buttons, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_roster();
+        for (int i = 0; i < 8; i++) {
+            player[i] = c.sides[i];
+            playertypes[i] = c.computers[i];
+        }
+        c.hold();
+        int ended = 0;
+        for (int t = 1; t <= 40 && !ended; t++)
+            if (tick())
+                ended = t;
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(playertypes[7], c.slot7_computer || c.computers[7]);
+        if (ended) {
+            // the confirmed roster is kept for the rounds, computers without side
+            for (int i = 0; i < 8; i++) {
+                EXPECT_EQ(backup_playertypes[i], playertypes[i]) << "slot " << i;
+                EXPECT_EQ(backup_player[i], playertypes[i] ? 4 : c.sides[i]) << "slot " << i;
+                EXPECT_EQ(detonix[i].dead, !playertypes[i] && c.sides[i] == 4) << "slot " << i;
+            }
+        }
+    }
+}
+
+// A computer slot's own controls still step its side during the tick; the
+// confirmation must count it as having none, or computer players alone would
+// start a match that can never end.
+TEST_F(SideSelection, ComputerSlotsOwnControlsDoNotMakeItAParticipant)
+{
+    struct Case {
+        const char *what;
+        int fkey, slot;
+        void (*hold)();
+    } cases[] = {
+        {"slot 1, D", KEY_F7, 1, [] { key[KEY_D] = 1; }},
+        {"slot 1, A", KEY_F7, 1, [] { key[KEY_A] = 1; }},
+        {"slot 2, joystick 0 right", KEY_F6, 2, [] { joy[0].stick[0].axis[0].d2 = 1; }},
+        {"slot 6, joystick 4 left", KEY_F2, 6, [] { joy[4].stick[0].axis[0].d1 = 1; }},
+        {"slot 7, joystick 5 right", KEY_F1, 7, [] { joy[5].stick[0].axis[0].d2 = 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_roster();
+        key[c.fkey] = 1;
+        tick();
+        key[c.fkey] = 0;
+        ASSERT_TRUE(playertypes[c.slot]);
+        key[KEY_ENTER] = 1;
+        c.hold();
+        for (int t = 1; t <= 20; t++) {
+            EXPECT_FALSE(tick()) << "tick " << t;
+            EXPECT_EQ(player[c.slot], 4) << "tick " << t;
+        }
+    }
+}
+
+// ENTER still down from the title menu: nobody has a side yet, so slot 7
+// becomes a computer player and the scene goes on; once a person takes a
+// side, the ENTER that is still held confirms.
+TEST_F(SideSelection, EnterHeldFromTheTitleMenu)
+{
+    key[KEY_ENTER] = 1;
+    for (int t = 1; t <= 10; t++)
+        EXPECT_FALSE(tick()) << "tick " << t;
+    EXPECT_TRUE(playertypes[7]);
+    key[KEY_RIGHT] = 1;
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(player[0], 5);
+}
+
+TEST_F(SideSelection, HeldDirectionStepsEveryTickSkippingTakenSides)
+{
+    player[1] = 6;
+    player[2] = 1;
+    key[KEY_RIGHT] = 1;
+    std::vector<int> seen;
+    for (int t = 0; t < 12; t++) { // 12 ticks of 80 ms, about a second
+        tick();
+        seen.push_back(player[0]);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 7, 8, 0, 2, 3, 4, 5, 7, 8, 0, 2}));
+    key[KEY_RIGHT] = 0;
+    key[KEY_LEFT] = 1;
+    tick();
+    tick();
+    EXPECT_EQ(player[0], 8); // 1 is taken: 0, then round to 8
+    EXPECT_EQ(player[1], 6);
+    EXPECT_EQ(player[2], 1);
+}
+
+// The bubble floats over the column mx, 20 pixels in, but never over the
+// no-side column: an mx of 4 becomes 5.
+TEST_F(SideSelection, BubbleNeverFloatsOverTheNoSideColumn)
+{
+    const Rgb colours[5] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}, {0, 250, 250}};
+    SolidSprite b0(conversation[0], colours[0], 10, 10), b1(conversation[1], colours[1], 10, 10),
+        b2(conversation[2], colours[2], 10, 10), b3(conversation[3], colours[3], 10, 10),
+        b4(conversation[4], colours[4], 10, 10);
+    auto bubble_at = [&](int x) {
+        Rgb c = pixel(buffer, x + 5, 30);
+        for (const Rgb &b : colours)
+            if (c == b)
+                return true;
+        return false;
+    };
+    for (int column = 0; column < 9; column++) {
+        mx = column;
+        mi = column % 5;
+        tick();
+        int shown = column == 4 ? 5 : column;
+        EXPECT_EQ(mx, shown);
+        EXPECT_EQ(pixel(buffer, 170 + 40 * shown + 5, 30), colours[column % 5]) << "mx " << column;
+        EXPECT_FALSE(bubble_at(330)) << "mx " << column;
+    }
+    // the bubbles the scene draws itself, over many changes
+    for (int t = 0; t < 400; t++) {
+        tick();
+        EXPECT_NE(mx, 4);
+        EXPECT_FALSE(bubble_at(330)) << "tick " << t;
+        ASSERT_TRUE(bubble_at(170 + 40 * mx)) << "tick " << t;
+    }
+}
+
+TEST_F(SideSelection, HeadingAndHintAreWritten)
+{
+    mx = 8; // the bubble clear of the heading
+    tick();
+    EXPECT_TRUE(text_at(buffer, 200, 13, HEADING, {0, 0, 100}));
+    EXPECT_TRUE(text_at(buffer, 70, 420, HINT, {0, 100, 0}));
+}
+
+TEST(ImageSelector, WalkingCycleOverTheDownFrames)
+{
+    const int frames[14] = {5, 6, 7, 6, 5, 8, 9, 8, 5, 6, 7, 6, 5, 8};
+    for (int count = 0; count < 14; count++)
+        EXPECT_EQ(image_selector(count), frames[count]) << "count " << count;
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The title menu tick by tick. Its fade, slide and blink counters last the
+// whole run and each test runs in its own process, so every test starts from
+// the first visit after program start.
+#include <gtest/gtest.h>
+#include <vector>
+#include "front_end_fixture.h"
+
+namespace {
+
+const Rgb LOGO = {0, 0, 250}, PROMPT = {250, 0, 0};
+
+class TitleMenu : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        release_all_inputs();
+        quitscene = false;
+        quitall = false;
+    }
+    void TearDown() override
+    {
+        release_all_inputs();
+        quitscene = false;
+        quitall = false;
+    }
+    // One tick; true when it ended the menu.
+    static bool tick()
+    {
+        render_menu();
+        return quitscene;
+    }
+    // Where the logo's top edge stands in the buffer: the first row that is
+    // not background in a column that only the logo crosses up there.
+    static int logo_top()
+    {
+        for (int y = 0; y < 300; y++)
+            if (!(pixel(buffer, 160, y) == BACKGROUND))
+                return y;
+        return -1;
+    }
+    // Solid stand-ins, small enough not to overlap each other.
+    SolidSprite logo{intro[0], LOGO, 20, 20};
+    SolidSprite prompt{messages[3], PROMPT, 20, 20};
+};
+
+TEST_F(TitleMenu, FirstVisitAcceptsEnterOnlyOnceTheLogoHasArrived)
+{
+    key[KEY_ENTER] = 1;
+    std::vector<int> top(80);
+    for (int t = 1; t <= 79; t++) {
+        EXPECT_EQ(tick(), t == 79) << "tick " << t;
+        top[t] = logo_top();
+    }
+    EXPECT_EQ(top[1], 150);
+    EXPECT_EQ(top[49], 150); // fading in
+    EXPECT_EQ(top[50], 147); // fully faded: the slide starts in the same tick
+    EXPECT_EQ(top[78], 63);
+    EXPECT_EQ(top[79], 60);
+
+    // the menu stays; the logo does not move again
+    key[KEY_ENTER] = 0;
+    for (int t = 0; t < 20; t++) {
+        EXPECT_FALSE(tick());
+        EXPECT_EQ(logo_top(), 60);
+    }
+    // a later visit finds the logo in place: ENTER is taken in its first tick
+    quitscene = false;
+    key[KEY_ENTER] = 1;
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(logo_top(), 60);
+    EXPECT_FALSE(quitall);
+}
+
+TEST_F(TitleMenu, EscEndsTheProgramAtAnyMoment)
+{
+    const int esc_ticks[] = {1, 30, 60, 79, 120};
+    int next = 0;
+    for (int t = 1; t <= 120; t++) {
+        key[KEY_ESC] = t == esc_ticks[next];
+        bool ended = tick();
+        if (key[KEY_ESC]) {
+            EXPECT_TRUE(ended) << "tick " << t;
+            EXPECT_TRUE(quitall) << "tick " << t;
+            quitall = false; // the front end's next pass starts afresh
+            next++;
+        } else {
+            EXPECT_FALSE(ended) << "tick " << t;
+            EXPECT_FALSE(quitall) << "tick " << t;
+        }
+    }
+}
+
+TEST_F(TitleMenu, OnlyJoystickZerosFourthButtonConfirms)
+{
+    joy[0].button[3].b = 1;
+    for (int t = 1; t <= 79; t++)
+        EXPECT_EQ(tick(), t == 79) << "tick " << t;
+    joy[0].button[3].b = 0;
+    EXPECT_FALSE(tick());
+    for (int b = 0; b < 3; b++)
+        joy[0].button[b].b = 1;
+    for (int j = 1; j < 6; j++)
+        for (int b = 0; b < 4; b++)
+            joy[j].button[b].b = 1;
+    for (int t = 0; t < 5; t++)
+        EXPECT_FALSE(tick());
+    EXPECT_FALSE(quitall);
+}
+
+// Hidden until the logo has arrived, then 33 ticks on and 8 off.
+TEST_F(TitleMenu, PromptBlinks)
+{
+    std::vector<std::pair<bool, int>> runs; // shown?, ticks
+    for (int t = 1; t <= 78 + 3 * 41; t++) {
+        tick();
+        bool shown = !(pixel(buffer, 215, 280) == BACKGROUND);
+        if (runs.empty() || runs.back().first != shown)
+            runs.push_back({shown, 0});
+        runs.back().second++;
+    }
+    std::vector<std::pair<bool, int>> want = {{false, 78}, {true, 33}, {false, 8}, {true, 33},
+                                              {false, 8},  {true, 33}, {false, 8}};
+    EXPECT_EQ(runs, want);
+}
+
+} // namespace
