@@ -62,6 +62,7 @@ protected:
         wait_ms = gated_wait;
         clear_to_color(buffer, makecol(SENTINEL.r, SENTINEL.g, SENTINEL.b));
         clear_to_color(screen, makecol(SENTINEL.r, SENTINEL.g, SENTINEL.b));
+        screen_cleared();
     }
     void TearDown() override
     {
@@ -258,6 +259,7 @@ TEST_F(WiningScore, UpAndDownSwitchItemsAndRightFlipsThePosition)
 
     auto press = [&](void (*hold)()) {
         clear_to_color(screen, makecol(SENTINEL.r, SENTINEL.g, SENTINEL.b));
+        screen_cleared();
         int n = frames() + 1;
         hold();
         let_go();
