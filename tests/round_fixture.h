@@ -5,6 +5,7 @@
 #define TEST_ROUND_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -213,10 +214,13 @@ public:
     // decides it (true) or the frame cap is reached (false).
     bool play_round()
     {
-        for (int i = 0; i < 8; i++)
+        for (int i = 0; i < 8; i++) {
             in_round[i] = !detonix[i].dead;
-        for (int i = 0; i < 8; i++)
             bombs_before[i] = 0;
+            last_x[i] = detonix[i].xr;
+            last_y[i] = detonix[i].yr;
+            was_hit[i] = detonix[i].deadanim;
+        }
         broken = false;
         quitscene = false;
         quitmaster = false;
@@ -264,6 +268,8 @@ public:
 private:
     bool in_round[8];
     int bombs_before[8];
+    int last_x[8], last_y[8]; // cell at the previous check
+    bool was_hit[8];          // dying or out at the previous check
     bool broken = false;
 
     void check_true(bool ok, const std::string &what)
@@ -312,6 +318,15 @@ private:
             who << "fighter " << i;
             check_true(f.xr >= 1 && f.xr <= MAT_W - 2 && f.yr >= 1 && f.yr <= MAT_H - 2,
                        who.str() + " on an inner cell" + at);
+            if (f.xr >= 0 && f.xr < MAT_W && f.yr >= 0 && f.yr < MAT_H)
+                check_true(matris[f.xr][f.yr] == FLOOR || matris[f.xr][f.yr] == BOMBED,
+                           who.str() + " on floor or on a bomb" + at);
+            int step = std::abs(f.xr - last_x[i]) + std::abs(f.yr - last_y[i]);
+            check_true(step <= 1, who.str() + " steps one cell at a time" + at);
+            check_true(!was_hit[i] || step == 0, who.str() + " keeps its cell once hit" + at);
+            last_x[i] = f.xr;
+            last_y[i] = f.yr;
+            was_hit[i] = f.deadanim || f.dead;
             int n = f.status.currentbomb;
             check_true(n >= 0 && n <= 6, who.str() + " holds 0 to 6 live bombs" + at);
             // room for one more in the fifteen slots, so laying never overruns
@@ -373,6 +388,55 @@ private:
     int bomb;
     int held = 4;
 };
+
+// A roster for simulated rounds: persons (slot, side) on the keyboard
+// layouts, so in slots 0 and 1, and the computers' slots.
+struct LineUp {
+    const char *name;
+    std::vector<std::pair<int, int>> persons;
+    std::vector<int> computers;
+    bool random_cells;
+};
+
+// Confirms the line-up as the side selection does, then plays `rounds`
+// rounds of one match through the match's own setup_round and finish_round,
+// with the main thread's pauses skipped and nobody reaching the winning
+// score. Slot 0's person dodges bombs, slot 1's walks about regardless.
+// Changes randompos and winingscore: the caller restores them.
+inline void play_match_rounds(RoundDriver &driver, const LineUp &lu, int rounds, unsigned seed)
+{
+    SCOPED_TRACE(lu.name);
+    prepare_select_scene();
+    for (auto p : lu.persons)
+        player[p.first] = p.second;
+    for (int c : lu.computers)
+        playertypes[c] = true;
+    ASSERT_TRUE(prepare_players(false));
+    randompos = lu.random_cells;
+    winingscore = 1000000;
+    for (int i = 0; i < 8; i++)
+        detonix[i].myscore = 0;
+    game_round = 0;
+
+    WaitRecorder no_pauses;
+    for (int round = 0; round < rounds && !driver.failed(); round++, seed++) {
+        setup_round();
+        srand(seed); // the computers' draws from here on
+        ScriptedPlayer first(0, seed, true, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_RCONTROL);
+        ScriptedPlayer second(1, seed + 7, false, KEY_W, KEY_S, KEY_A, KEY_D, KEY_T);
+        driver.before_keyboard = [&](long) {
+            first.tick();
+            second.tick();
+        };
+        bool decided = driver.play_round();
+        driver.before_keyboard = nullptr;
+        release_keys();
+        if (decided)
+            finish_round();
+        EXPECT_FALSE(quitmaster) << "nobody reaches the winning score";
+        no_pauses.waits.clear();
+    }
+}
 
 } // namespace round_fixture
 

@@ -3,19 +3,11 @@
 // to its scoring, with the round's invariants checked after every tick.
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <vector>
 #include "round_fixture.h"
 
 namespace {
 
 using namespace round_fixture;
-
-struct Line_up {
-    const char *name;
-    std::vector<std::pair<int, int>> persons; // slot, side
-    std::vector<int> computers;
-    bool random_cells;
-};
 
 class Simulation : public RoundTest {
 protected:
@@ -37,7 +29,7 @@ protected:
 
 TEST_F(Simulation, WholeRoundsKeepTheArenaAndTheFightersSound)
 {
-    const Line_up line_ups[] = {
+    const LineUp line_ups[] = {
         {"one person against seven computers", {{0, 0}}, {1, 2, 3, 4, 5, 6, 7}, false},
         {"one person against seven computers, random cells", {{0, 0}}, {1, 2, 3, 4, 5, 6, 7},
          true},
@@ -45,40 +37,11 @@ TEST_F(Simulation, WholeRoundsKeepTheArenaAndTheFightersSound)
     };
     const int rounds_per_line_up = 6;
 
-    WaitRecorder no_pauses;
     RoundDriver driver;
-    for (const Line_up &lu : line_ups) {
-        SCOPED_TRACE(lu.name);
-        prepare_select_scene();
-        for (auto p : lu.persons)
-            player[p.first] = p.second;
-        for (int c : lu.computers)
-            playertypes[c] = true;
-        ASSERT_TRUE(prepare_players(false));
-        randompos = lu.random_cells;
-        winingscore = 1000; // a match that never ends by score
-        for (int i = 0; i < 8; i++)
-            detonix[i].myscore = 0;
-        game_round = 0;
-
-        for (int round = 0; round < rounds_per_line_up && !driver.failed(); round++) {
-            unsigned seed = 1000u * (&lu - line_ups) + round;
-            setup_round();
-            srand(seed); // the computers' draws from here on
-            // slot 0 dodges bombs, slot 1 walks about regardless
-            ScriptedPlayer first(0, seed, true, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT,
-                                 KEY_RCONTROL);
-            ScriptedPlayer second(1, seed + 7, false, KEY_W, KEY_S, KEY_A, KEY_D, KEY_T);
-            driver.before_keyboard = [&](long) {
-                first.tick();
-                second.tick();
-            };
-            bool decided = driver.play_round();
-            release_keys();
-            if (decided)
-                finish_round();
-            EXPECT_FALSE(quitmaster) << "nobody reaches the winning score";
-        }
+    unsigned seed = 1;
+    for (const LineUp &lu : line_ups) {
+        play_match_rounds(driver, lu, rounds_per_line_up, seed);
+        seed += rounds_per_line_up;
     }
 
     const SimFigures &s = driver.figures;
