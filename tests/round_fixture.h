@@ -225,14 +225,14 @@ public:
         quitscene = false;
         quitmaster = false;
         long frames = 0, keyticks = 0;
-        check("round start");
+        check("the round start");
         for (long ms = 1; !broken; ms++) {
             if (ms % 25 == 0) {
                 render_ingame();
                 frames++;
                 figures.frames++;
                 tick("render_ingame");
-                check_true(flame_grid_clear(), "flame grid clear after the frame");
+                check_true(flame_grid_clear(), "the flame grid is clear", "the frame");
                 if (quitscene || quitmaster)
                     break;
                 if (frames >= frame_cap) {
@@ -255,7 +255,7 @@ public:
         }
         figures.rounds++;
         int w = check_winner();
-        check_true(w != 40, "a decided round has an outcome");
+        check_true(w != 40, "a decided round has an outcome", "the round");
         if (w >= 0 && w <= 7)
             figures.won++;
         else
@@ -272,13 +272,17 @@ private:
     bool was_hit[8];          // dying or out at the previous check
     bool broken = false;
 
-    void check_true(bool ok, const std::string &what)
+    // Counts one check; the first that fails names what broke, for which
+    // fighter (or -1) and after which handler. The message is only made then:
+    // the checks run millions of times.
+    void check_true(bool ok, const char *what, const char *after, int fighter = -1)
     {
         figures.checks++;
         if (!ok && !broken) {
             broken = true;
-            ADD_FAILURE() << what << " (round " << figures.rounds + 1 << ", frame "
-                          << figures.frames << ")";
+            ADD_FAILURE() << (fighter >= 0 ? "fighter " + std::to_string(fighter) + " " : "")
+                          << what << " after " << after << " (round " << figures.rounds + 1
+                          << ", frame " << figures.frames << ")";
         }
     }
 
@@ -288,9 +292,8 @@ private:
         check(handler);
     }
 
-    void check(const std::string &after)
+    void check(const char *after)
     {
-        const std::string at = " after " + after;
         // the arena: only known codes, the border and the pillars untouched,
         // and a live bomb exactly on every cell of code 99
         int blocked = 0;
@@ -305,32 +308,30 @@ private:
                 marks = marks && ((c == BOMBED) == bombedmatris[x][y]);
                 blocked += c == BOMBED;
             }
-        check_true(codes, "cell codes only 0, 1, 2 and 99" + at);
-        check_true(walls, "border and pillars are wall" + at);
-        check_true(marks, "bomb marks exactly on the cells of code 99" + at);
+        check_true(codes, "cell codes only 0, 1, 2 and 99", after);
+        check_true(walls, "border and pillars are wall", after);
+        check_true(marks, "bomb marks exactly on the cells of code 99", after);
 
         int live = 0;
         for (int i = 0; i < 8; i++) {
             if (!in_round[i])
                 continue;
             const DETONIX &f = detonix[i];
-            std::ostringstream who;
-            who << "fighter " << i;
             check_true(f.xr >= 1 && f.xr <= MAT_W - 2 && f.yr >= 1 && f.yr <= MAT_H - 2,
-                       who.str() + " on an inner cell" + at);
+                       "on an inner cell", after, i);
             if (f.xr >= 0 && f.xr < MAT_W && f.yr >= 0 && f.yr < MAT_H)
                 check_true(matris[f.xr][f.yr] == FLOOR || matris[f.xr][f.yr] == BOMBED,
-                           who.str() + " on floor or on a bomb" + at);
+                           "on floor or on a bomb", after, i);
             int step = std::abs(f.xr - last_x[i]) + std::abs(f.yr - last_y[i]);
-            check_true(step <= 1, who.str() + " steps one cell at a time" + at);
-            check_true(!was_hit[i] || step == 0, who.str() + " keeps its cell once hit" + at);
+            check_true(step <= 1, "steps one cell at a time", after, i);
+            check_true(!was_hit[i] || step == 0, "keeps its cell once hit", after, i);
             last_x[i] = f.xr;
             last_y[i] = f.yr;
             was_hit[i] = f.deadanim || f.dead;
             int n = f.status.currentbomb;
-            check_true(n >= 0 && n <= 6, who.str() + " holds 0 to 6 live bombs" + at);
+            check_true(n >= 0 && n <= 6, "holds 0 to 6 live bombs", after, i);
             // room for one more in the fifteen slots, so laying never overruns
-            check_true(n < 15, who.str() + " has a free bomb slot" + at);
+            check_true(n < 15, "has a free bomb slot", after, i);
             if (n > figures.most_live_bombs)
                 figures.most_live_bombs = n;
             if (n > bombs_before[i])
@@ -340,11 +341,11 @@ private:
                 int bx = f.bomb[j].xpos / CELL, by = f.bomb[j].ypos / CELL;
                 check_true(bx >= 1 && bx <= MAT_W - 2 && by >= 1 && by <= MAT_H - 2 &&
                                bombedmatris[bx][by],
-                           who.str() + "'s live bombs lie on marked cells" + at);
+                           "has its live bombs on marked cells", after, i);
             }
             live += n;
         }
-        check_true(live == blocked, "one live bomb per cell of code 99" + at);
+        check_true(live == blocked, "one live bomb per cell of code 99", after);
     }
 };
 
