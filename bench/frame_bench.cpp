@@ -66,26 +66,6 @@ void restore_bombs(const DETONIX (&saved)[8])
     }
 }
 
-// One round frame without the presentation step.
-void round_frame()
-{
-    clear_bitmap(buffer);
-    matrix_render(buffer);
-    bonus_render(buffer);
-    for (int i = 0; i < 8; i++)
-        if (!detonix[i].dead)
-            render_detonix(i);
-    for (int i = 0; i < 8; i++)
-        if (!detonix[i].dead)
-            check_dead(i);
-    for (int i = 0; i < 8; i++)
-        if (!detonix[i].dead)
-            check_bonus(i);
-    for (int x = 0; x < MAT_W; x++)
-        for (int y = 0; y < MAT_H; y++)
-            burnedmatris[x][y] = false;
-}
-
 // Arg 1: the game's drawing; arg 0: the library's plain calls, pass by pass.
 void BM_UpperBoundFrame(benchmark::State &state)
 {
@@ -96,7 +76,7 @@ void BM_UpperBoundFrame(benchmark::State &state)
         saved[i] = detonix[i];
     for (auto _ : state) {
         restore_bombs(saved);
-        round_frame();
+        render_round();
     }
     fast_drawing = true;
 }
@@ -108,7 +88,7 @@ void BM_TwoFighterFrame(benchmark::State &state)
     matrix_prerender();
     fighters(2);
     for (auto _ : state)
-        round_frame();
+        render_round();
 }
 BENCHMARK(BM_TwoFighterFrame)->Unit(benchmark::kMicrosecond);
 

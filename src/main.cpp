@@ -235,6 +235,16 @@ void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 
 void render_ingame()
 {
+    render_round();
+    present_frame();
+    if (check_winner() != 40)
+        quitscene = true;
+    if (key[KEY_ESC])
+        quitmaster = true;
+}
+
+void render_round()
+{
     clear_bitmap(buffer);
     matrix_render(buffer);
     bonus_render(buffer);
@@ -251,11 +261,6 @@ void render_ingame()
     for (int x = 0; x < MAT_W; x++)
         for (int y = 0; y < MAT_H; y++)
             burnedmatris[x][y] = false;
-    present_frame();
-    if (check_winner() != 40)
-        quitscene = true;
-    if (key[KEY_ESC])
-        quitmaster = true;
 }
 
 void render_detonix(int slot)

@@ -41,6 +41,7 @@ void screen_cleared();
 
 // Round frame (25 ms handler) and the referee.
 void render_ingame();
+void render_round(); // the frame's drawing and flame and bonus checks, unpresented
 void render_detonix(int slot);
 bool check_dead(int slot);
 void check_bonus(int slot);
