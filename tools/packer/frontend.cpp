@@ -340,23 +340,27 @@ BITMAP *marker_picture(int which)
     return b;
 }
 
+// The game writes on the plate at fixed places: "Wining Score" from 5 pixels
+// in, "Round 20" from 25, "Position" from 30. A plate 116 wide puts the
+// middle of each of them near its own middle; 44 high holds two lines.
 BITMAP *panel_picture()
 {
     // a paper plate with a tan rim: dark, green and orange text all read on it
-    BITMAP *b = canvas(140, 44);
-    Mask outer(140, 44);
-    outer.rrect(0, 0, 139, 43, 5);
-    Mask face(140, 44);
-    face.rrect(2, 2, 137, 41, 3);
+    const int W = 116, H = 44;
+    BITMAP *b = canvas(W, H);
+    Mask outer(W, H);
+    outer.rrect(0, 0, W - 1, H - 1, 5);
+    Mask face(W, H);
+    face.rrect(2, 2, W - 3, H - 3, 3);
     fill(b, outer, INK);
-    Mask rim(140, 44);
-    rim.rrect(1, 1, 138, 42, 4);
+    Mask rim(W, H);
+    rim.rrect(1, 1, W - 2, H - 2, 4);
     fill(b, rim, Col(200, 164, 108));
     fill(b, face, PAPER);
-    for (int x = 4; x <= 135; x++) {
+    for (int x = 4; x <= W - 5; x++) {
         put(b, x, 2, WHITE);
-        put(b, x, 41, Col(232, 222, 196));
-        put(b, x, 40, Col(242, 236, 218));
+        put(b, x, H - 3, Col(232, 222, 196));
+        put(b, x, H - 4, Col(242, 236, 218));
     }
     return b;
 }
@@ -374,14 +378,21 @@ BITMAP *bubble_picture(int which)
         fill(b, t, Col(210, 40, 40));
         return b;
     }
+    // Drawn at y = 25, between the heading's text (down to y = 30) and the
+    // fighters' hats (from y = 54): the top rows stay clear, the bubble sits
+    // below them and its tail points down left at the fighter's head.
     static const char *lines[5] = {"Pick me!", "Let's go!", "Ready!", "Boom time!", "Hi there!"};
-    const char *s = lines[which];
-    int w = text_width(s) + 12, h = text_height() + 6;
-    BITMAP *b = canvas(w, h + 5);
-    Mask m(w, h + 5);
-    m.rrect(1, 1, w - 2, h - 1, 6).poly({4, h - 3.0, 11, h - 3.0, 2.5, h + 4.0});
+    const int TOP = 6, PX = 12;
+    Mask word = big_text_mask(lines[which], PX, 0);
+    int w = word.w + 10, body = word.h + 4;
+    BITMAP *b = canvas(w, TOP + body + 6);
+    Mask m(w, TOP + body + 6);
+    int bottom = TOP + body - 1;
+    m.rrect(1, TOP, w - 2, bottom, 4).poly({3, bottom - 2.0, 10, bottom - 2.0, 1.5, bottom + 6.0});
     part(b, m, Ramp(Col(255, 255, 255)), INK, 0, 1);
-    text(b, s, 6, 3, INK.packed());
+    Mask t(w, TOP + body + 6);
+    stamp(t, word, 5, TOP + 2);
+    fill(b, t, INK);
     return b;
 }
 
