@@ -286,7 +286,7 @@ int main(int argc, char **argv)
     round_card();
     round_in_progress();
     no_winner();
-    celebration(1, 0, 86, "round_won");
+    celebration(1, 0, 80, "round_won");
     celebration(0, 2, 55, "match_won");
     return failed ? 1 : 0;
 }

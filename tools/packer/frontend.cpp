@@ -121,6 +121,40 @@ void banner(BITMAP *b, int x1, int y1, int x2, int y2, const Ramp &cloth)
     }
 }
 
+// A round podium whose top face is centred at (cx, top): a lit top, a
+// shaded drum with a trim band, a shadow on the ground; a star on the front
+// of the winner's one.
+void podium(BITMAP *b, int cx, int top, const Ramp &face, bool star)
+{
+    const double rx = 32, ry = 5, height = 26;
+    Mask shade(b->w, b->h);
+    shade.ellipse(cx + 2, top + height + 3, rx + 6, ry + 1);
+    fill(b, shade, Col(20, 16, 40, 70));
+    Mask drum(b->w, b->h);
+    drum.rect((int)(cx - rx), top, (int)(cx + rx), (int)(top + height))
+        .ellipse(cx, top + height, rx, ry);
+    part(b, drum, face, INK, 0, 2);
+    // a darker trim band round the drum
+    Mask band(b->w, b->h);
+    band.ellipse(cx, top + height - 2, rx, ry).ellipse(cx, top + height - 5, rx, ry, false)
+        .intersect(drum);
+    fill(b, band, face[1]);
+    Mask lid(b->w, b->h);
+    lid.ellipse(cx, top, rx, ry);
+    part(b, lid, Ramp(face[1], face[2], face[3], face[4], Col(255, 255, 255)), INK, 1, 0);
+    if (star) {
+        std::vector<double> pts;
+        for (int i = 0; i < 10; i++) {
+            double a = -M_PI / 2 + i * M_PI / 5, r = (i % 2) ? 3.0 : 7.0;
+            pts.push_back(cx + std::cos(a) * r);
+            pts.push_back(top + 14 + std::sin(a) * r);
+        }
+        Mask st(b->w, b->h);
+        st.poly(pts);
+        part(b, st, Ramp(Col(255, 250, 214)), Col(170, 100, 20), 0, 0);
+    }
+}
+
 void glints(BITMAP *b, const std::vector<std::pair<int, int>> &at, Col c)
 {
     for (auto p : at) {
@@ -413,15 +447,20 @@ BITMAP *caption_picture(int which)
         rimmed_text(b, "No winner", 55 - text_width("No winner") / 2, 124, WHITE, INK);
         return b;
     }
-    if (which == 0) { // a round won: a blue ribbon
-        BITMAP *b = canvas(182, 52);
+    // The captions are drawn at y = 100, centred over the winner, who hops
+    // at x = 300 and lands with its feet on y = 396; the confetti settles on
+    // y = 400. Each caption reaches down to a podium under the landing spot.
+    if (which == 0) { // a round won: a blue ribbon, a blue stage
+        BITMAP *b = canvas(182, 340);
         banner(b, 14, 4, 167, 40, Ramp(Col(52, 112, 214)));
         title_text(b, "ROUND WON!", 20, 91, 14, Col(255, 255, 255), Col(255, 220, 90), 0.92, 2);
         glints(b, {{8, 6}, {174, 8}}, Col(255, 240, 150));
+        podium(b, 320 - 224, 299, Ramp(Col(64, 124, 222)), false);
         return b;
     }
-    // the match won: a red ribbon under a crown
-    BITMAP *b = canvas(230, 66);
+    // the match won: a red ribbon under a crown, the winner's golden podium
+    BITMAP *b = canvas(230, 340);
+    podium(b, 320 - 200, 299, Ramp(Col(250, 196, 50)), true);
     banner(b, 22, 18, 207, 56, Ramp(Col(214, 52, 44)));
     Mask crown(230, 66);
     crown.poly({99, 19, 99, 5, 106, 11, 115, 1, 124, 11, 131, 5, 131, 19});
