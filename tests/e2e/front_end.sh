@@ -38,8 +38,10 @@ logo_in_place() {
         between 0 0 count "$1" "$LOGO" 0 $((60 + LOGO_H)) 630 $((390 - LOGO_H))
 }
 
-# The logo still at its start (150, 150): above it only background.
-logo_not_moved() { between 100 100 share "$1" "$BACKGROUND" 150 60 "$LOGO_W" 90; }
+# The logo still far from its place: only background in the 60 rows below
+# y = 60, so it is 20 ticks (0.5 s) or more from arriving there (it starts at
+# y = 150, fades in 1.25 s, then slides 3 pixels a tick).
+logo_far_off() { between 100 100 share "$1" "$BACKGROUND" 150 60 "$LOGO_W" 60; }
 
 # Title menu ready for ENTER: the prompt shows only once the logo has arrived.
 title_ready() {
@@ -126,18 +128,26 @@ packs_in
 start_game
 
 note "title: fades in; ENTER before the logo has arrived is ignored"
-# ENTER right after each picture until one shows the menu with the logo not
-# yet moving (it fades 1.25 s, then slides 0.7 s): that ENTER came early
-for _ in $(seq 50); do
+# ENTER right after each picture until one shows the menu with the logo
+# still far from its place (it fades 1.25 s, then slides 0.7 s): that ENTER
+# came early.
+# Between two pictures only one pixel is looked at, so they come close
+# together even on a busy machine; the picture is looked at whole after.
+for _ in $(seq 100); do
     snap title_fading
     press Return 120
-    front_end_screen title_fading && break
+    [ "$(raw_colour title_fading 5 5)" = "$BACKGROUND" ] && break
 done
 front_end_screen title_fading || fail "no title menu: $WHY"
-logo_not_moved title_fading || fail "the logo had moved before ENTER: $WHY"
+logo_far_off title_fading || fail "the logo was about to arrive at ENTER: $WHY"
 develop title_fading
-wait_for title 5 title_ready
-logo_in_place title || fail "title: $WHY"
+wait_for title_logo 10 logo_in_place
+# the prompt blinks, 0.8 s shown and 0.2 s hidden: pictures over two blinks,
+# taken in a burst so that a slow look cannot keep step with the blinking
+burst title 2100
+in_burst title 1 title_ready
+mv "$SHOTS/title$FOUND.png" "$SHOTS/title.png"
+rm -f "$WORK"/title[0-9]*.ppm "$SHOTS"/title[0-9]*.png
 
 note "ENTER: side selection; two people take sides"
 press Return 120
