@@ -68,8 +68,9 @@ void side_selection()
     mi = 1;
     mx = 1;
     // slot 0 steps left to white, slot 1 right to green, joystick 0 (slot 2)
-    // right past green to red, joystick 1 (slot 3) left to yellow; F1 makes
-    // slot 7 a computer player; slots 4 to 6 stay without a side
+    // right past green and red to blue, joystick 1 (slot 3) left past the
+    // side slot 0 holds to pink; F1 makes slot 7 a computer player; slots 4
+    // to 6 stay without a side
     for (int tick = 0; tick < 6; tick++) {
         release_all();
         key[KEY_LEFT] = tick < 3;
@@ -145,8 +146,9 @@ void lay(DETONIX &f, int x, int y, int reach, int hx, int hy)
     place(f, hx, hy);
 }
 
-// One round frame with the ticks that fall into it, seeded afresh so that
-// bricks burnt into bonuses leave the rest of the picture as it was.
+// One round frame with the ticks that fall into it. The generator is seeded
+// afresh every frame: the game re-seeds it from the clock when a brick
+// burns, and the picture must not depend on the clock.
 void frame(int n)
 {
     srand(1000 + n);
@@ -163,8 +165,9 @@ void floor_at(std::initializer_list<std::pair<int, int>> cells)
 }
 
 // A round 160 frames (4 s) in: one bomb just gone off at full heat, one a
-// little older with its debris flying, one fading out, one on its fuse, a fighter who walked into a blast rising
-// as a ghost, one walking, one boxed in by bricks, bonuses on the ground.
+// little older with its debris flying, one fading out, one on its fuse; a
+// fighter caught by its own bomb rising as a ghost, one walking, one boxed in
+// by bricks; bonuses on the ground.
 void round_in_progress()
 {
     const int player_sides[8] = {0, 5, 6, 3, 2, 7, 4, 4};
@@ -186,8 +189,9 @@ void round_in_progress()
         floor_at({{9 + d, 7}, {9, 7 + d}});
     for (int d = -2; d <= 2; d++)
         floor_at({{5 + d, 3}, {5, 3 + d}, {13 + d, 5}, {13, 5 + d}});
-    floor_at({{15, 9}, {16, 9}, {14, 9}, {15, 10}, {15, 8}, {13, 11}, {14, 11}, {12, 11}, {13, 10},
-              {13, 12}, {6, 11}, {7, 11}, {8, 11}, {3, 9}, {11, 3}, {17, 5}});
+    floor_at({{15, 9}, {16, 9}, {14, 9}, {15, 10}, {15, 8}});
+    // a bomb's cell, the walk, the bonuses
+    floor_at({{13, 11}, {6, 11}, {7, 11}, {8, 11}, {3, 9}, {11, 3}, {17, 5}});
     // slot 2 in its corner, boxed in by two bricks
     matris[2][13] = 1;
     matris[1][12] = 1;
