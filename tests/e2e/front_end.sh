@@ -130,9 +130,8 @@ start_game
 note "title: fades in; ENTER before the logo has arrived is ignored"
 # ENTER right after each picture until one shows the menu with the logo
 # still far from its place (it fades 1.25 s, then slides 0.7 s): that ENTER
-# came early.
-# Between two pictures only one pixel is looked at, so they come close
-# together even on a busy machine; the picture is looked at whole after.
+# came early. Between two pictures only one pixel is looked at, so they come
+# close together even on a busy machine; the picture is looked at whole after.
 for _ in $(seq 100); do
     snap title_fading
     press Return 120
