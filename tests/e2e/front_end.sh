@@ -5,59 +5,69 @@
 . "$E2E_LIB"
 
 BACKGROUND="168,188,30"
-LOGO_RED="219,72,39"      # the logo's frame, drawn at opacity 250
-PROMPT_BLUE="43,91,157"   # "Press ENTER" plate
-SIDE_MARKER="250,200,40"  # a slot with a side
-NONE_MARKER="200,200,200" # a person without a side
 HINT_GREEN="0,100,0"
 TEXT_BLUE="0,0,100"
 SELECTED="250,150,0"
 OTHER="0,150,0"
-PANEL="244,235,186"
-WALL="100,107,128"        # the wall tile's face
-FLOOR="96,150,72"
-BRICK="200,110,70"
-SKIN="250,205,160"        # every fighter's face
+# The colours of the pictures as they land on the screen, and how many
+# pixels of each picture have them, read off the packs under test: LOGO,
+# PROMPT, SIDE_MARKER, NONE_MARKER, PANEL, WALL, BRICK, FLOOR, SKIN (a colour
+# of every fighter standing), their sizes and the texts' pixel counts.
+eval "$("$PALETTE" "$DATA_DIR")" || fail "palette cannot read the packs"
+
+# about PERCENT % of the screen pixels that N buffer pixels become (each
+# buffer pixel is stretched over 1024 x 768 / (630 x 450) screen pixels)
+about() { awk -v n="$1" -v p="$2" 'BEGIN { print int(n * p / 100 * 1024 * 768 / (630 * 450)) }'; }
+# once N count NAME COLOUR BOX: a picture with N pixels of the colour is
+# shown once in the box: at least half of them seen, clearly fewer than two
+# pictures' worth
+once() {
+    local n=$1
+    shift
+    between "$(about "$n" 50)" "$(about "$n" 150)" "$@"
+}
 
 # --- what each screen must show; each sets WHY when it does not
 
-# The front-end background fills most of the screen.
-front_end_screen() { between 80 100 share "$1" "$BACKGROUND"; }
+# Mostly background: a front-end screen, not the arena.
+front_end_screen() { between 50 100 share "$1" "$BACKGROUND"; }
 
 # The logo stands complete at its place (150, 60), none of it lower down.
 logo_in_place() {
-    between 15000 100000 count "$1" "$LOGO_RED" 150 60 330 120 &&
-        between 0 0 count "$1" "$LOGO_RED" 0 180 630 270
+    once "$LOGO_N" count "$1" "$LOGO" 150 60 "$LOGO_W" "$LOGO_H" &&
+        between 0 0 count "$1" "$LOGO" 0 $((60 + LOGO_H)) 630 $((390 - LOGO_H))
 }
 
-# The logo still at its start (150, 150): above it only background (its top
-# rows are clear, so this holds until it has slid some 10 pixels).
-logo_not_moved() { between 100 100 share "$1" "$BACKGROUND" 150 60 330 90; }
+# The logo still far from its place: only background in the 60 rows below
+# y = 60, so it is 20 ticks (0.5 s) or more from arriving there (it starts at
+# y = 150, fades in 1.25 s, then slides 3 pixels a tick).
+logo_far_off() { between 100 100 share "$1" "$BACKGROUND" 150 60 "$LOGO_W" 60; }
 
 # Title menu ready for ENTER: the prompt shows only once the logo has arrived.
 title_ready() {
     front_end_screen "$1" && logo_in_place "$1" &&
-        between 2000 100000 count "$1" "$PROMPT_BLUE" 210 275 210 28
+        once "$PROMPT_N" count "$1" "$PROMPT" 210 275 "$PROMPT_W" "$PROMPT_H"
 }
 
-# Side selection: the hint, and every slot's marker in its row (y = 90 + 40 i);
-# slots named in $SIDED hold a side (a marker off the no-side column at 310),
-# the others are people without one.
+# Side selection: the heading and the hint, and every slot's marker in its
+# row (y = 90 + 40 i, columns from x = 150); slots named in $SIDED hold a
+# side (a marker off the no-side column at 310), the others are people
+# without one.
 SIDED=""
 side_selection() {
     front_end_screen "$1" &&
-        between 2000 100000 count "$1" "$HINT_GREEN" 70 420 500 20 &&
-        between 200 100000 count "$1" "$TEXT_BLUE" 180 7 250 40 || return 1
+        once "$TEXT_HINT_N" count "$1" "$HINT_GREEN" 70 420 "$TEXT_HINT_W" "$TEXT_H" &&
+        once "$TEXT_HEADING_N" count "$1" "$TEXT_BLUE" 180 7 250 40 || return 1
     for slot in 0 1 2 3 4 5 6 7; do
         y=$(( 90 + 40 * slot ))
         case " $SIDED " in
         *" $slot "*)
-            between 200 1000 count "$1" "$SIDE_MARKER" 145 "$y" 360 20 &&
-                between 0 0 count "$1" "$SIDE_MARKER" 310 "$y" 20 20 &&
-                between 0 0 count "$1" "$NONE_MARKER" 145 "$y" 360 20 || return 1 ;;
+            once "$SIDE_MARKER_N" count "$1" "$SIDE_MARKER" 150 "$y" 360 "$MARKER_H" &&
+                between 0 0 count "$1" "$SIDE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
+                between 0 0 count "$1" "$NONE_MARKER" 150 "$y" 360 "$MARKER_H" || return 1 ;;
         *)
-            between 100 1000 count "$1" "$NONE_MARKER" 310 "$y" 20 20 &&
-                between 0 0 count "$1" "$SIDE_MARKER" 145 "$y" 360 20 || return 1 ;;
+            once "$NONE_MARKER_N" count "$1" "$NONE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
+                between 0 0 count "$1" "$SIDE_MARKER" 150 "$y" 360 "$MARKER_H" || return 1 ;;
         esac
     done
 }
@@ -66,12 +76,12 @@ side_selection() {
 # the score and the mode in dark blue on their panels.
 winning_score() {
     front_end_screen "$1" &&
-        between 300 5000 count "$1" "$SELECTED" 250 120 130 18 &&
-        between 0 0 count "$1" "$OTHER" 250 120 130 18 &&
-        between 200 5000 count "$1" "$OTHER" 275 220 100 18 &&
-        between 0 0 count "$1" "$SELECTED" 275 220 100 18 &&
-        between 30 1000 count "$1" "$TEXT_BLUE" 295 140 30 18 &&
-        between 200 5000 count "$1" "$TEXT_BLUE" 275 240 100 18
+        once "$TEXT_WINING_N" count "$1" "$SELECTED" 250 120 "$TEXT_WINING_W" "$TEXT_H" &&
+        between 0 0 count "$1" "$OTHER" 250 120 "$TEXT_WINING_W" "$TEXT_H" &&
+        once "$TEXT_POSITION_N" count "$1" "$OTHER" 275 220 "$TEXT_POSITION_W" "$TEXT_H" &&
+        between 0 0 count "$1" "$SELECTED" 275 220 "$TEXT_POSITION_W" "$TEXT_H" &&
+        once "$TEXT_SCORE_N" count "$1" "$TEXT_BLUE" 300 140 "$TEXT_SCORE_W" "$TEXT_H" &&
+        once "$TEXT_REGULAR_N" count "$1" "$TEXT_BLUE" 275 240 "$TEXT_REGULAR_W" "$TEXT_H"
 }
 
 # After the confirmation: the whole screen in the background colour.
@@ -81,26 +91,33 @@ cleared() { between 100 100 share "$1" "$BACKGROUND"; }
 # and 1 at x = 20 + 70 i, y = 360), nobody in slot 2's place.
 round_card() {
     front_end_screen "$1" &&
-        between 5000 100000 count "$1" "$PANEL" 250 187 140 44 &&
-        between 200 5000 count "$1" "$TEXT_BLUE" 250 187 140 44 &&
-        between 50 1000 count "$1" "$SKIN" 20 360 40 40 &&
-        between 50 1000 count "$1" "$SKIN" 90 360 40 40 &&
+        once "$PANEL_N" count "$1" "$PANEL" 250 187 "$PANEL_W" "$PANEL_H" &&
+        once "$TEXT_ROUND_N" count "$1" "$TEXT_BLUE" 250 187 "$PANEL_W" "$PANEL_H" &&
+        once "$SKIN_N" count "$1" "$SKIN" 20 360 "$FIGHTER_W" "$FIGHTER_H" &&
+        once "$SKIN_N" count "$1" "$SKIN" 90 360 "$FIGHTER_W" "$FIGHTER_H" &&
         between 100 100 share "$1" "$BACKGROUND" 160 360 40 40
 }
 
-# The arena: no background anywhere, a wall on every border cell, the two
-# fighters on the first two start cells (1, 1) and (19, 13).
+# The arena: no background anywhere, a wall on every border cell and no
+# floor or brick there, floor on the cells the fighters were given room on,
+# a pillar at (2, 2), the two fighters on the first two start cells (1, 1)
+# and (19, 13), drawn 5 pixels up and left of their cells.
 arena() {
     between 0 0 count "$1" "$BACKGROUND" || return 1
-    for strip in "0 0 630 30" "0 420 630 30" "0 0 30 450" "600 0 30 450"; do
+    for strip in "0 0 630 30 21" "0 420 630 30 21" "0 0 30 450 15" "600 0 30 450 15"; do
         # shellcheck disable=SC2086
-        between 55 100 share "$1" "$WALL" $strip &&
-            between 0 0 count "$1" "$FLOOR" $strip &&
-            between 0 0 count "$1" "$BRICK" $strip || return 1
+        set -- "$1" $strip
+        once $(($6 * WALL_N)) count "$1" "$WALL" "$2" "$3" "$4" "$5" &&
+            between 0 0 count "$1" "$FLOOR" "$2" "$3" "$4" "$5" &&
+            between 0 0 count "$1" "$BRICK" "$2" "$3" "$4" "$5" || return 1
     done
-    between 20 100 share "$1" "$FLOOR" 30 30 570 390 &&
-        between 50 1000 count "$1" "$SKIN" 20 20 50 50 &&
-        between 50 1000 count "$1" "$SKIN" 560 380 50 50
+    for cell in "60 30" "30 60" "540 390" "570 360"; do
+        # shellcheck disable=SC2086
+        once "$FLOOR_N" count "$1" "$FLOOR" $cell 30 30 || return 1
+    done
+    once "$WALL_N" count "$1" "$WALL" 60 60 30 30 &&
+        once "$SKIN_N" count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
+        once "$SKIN_N" count "$1" "$SKIN" 565 385 "$FIGHTER_W" "$FIGHTER_H"
 }
 
 not_front_end() { between 0 0 count "$1" "$BACKGROUND"; }
@@ -111,18 +128,25 @@ packs_in
 start_game
 
 note "title: fades in; ENTER before the logo has arrived is ignored"
-# ENTER right after each picture until one shows the menu with the logo not
-# yet moving (it fades 1.25 s, then slides 0.7 s): that ENTER came early
-for _ in $(seq 50); do
+# ENTER right after each picture until one shows the menu with the logo
+# still far from its place (it fades 1.25 s, then slides 0.7 s): that ENTER
+# came early. Between two pictures only one pixel is looked at, so they come
+# close together even on a busy machine; the picture is looked at whole after.
+for _ in $(seq 100); do
     snap title_fading
     press Return 120
-    front_end_screen title_fading && break
+    [ "$(raw_colour title_fading 5 5)" = "$BACKGROUND" ] && break
 done
 front_end_screen title_fading || fail "no title menu: $WHY"
-logo_not_moved title_fading || fail "the logo had moved before ENTER: $WHY"
+logo_far_off title_fading || fail "the logo was about to arrive at ENTER: $WHY"
 develop title_fading
-wait_for title 5 title_ready
-logo_in_place title || fail "title: $WHY"
+wait_for title_logo 10 logo_in_place
+# the prompt blinks, 0.8 s shown and 0.2 s hidden: pictures over two blinks,
+# taken in a burst so that a slow look cannot keep step with the blinking
+burst title 2100
+in_burst title 1 title_ready
+mv "$SHOTS/title$FOUND.png" "$SHOTS/title.png"
+rm -f "$WORK"/title[0-9]*.ppm "$SHOTS"/title[0-9]*.png
 
 note "ENTER: side selection; two people take sides"
 press Return 120

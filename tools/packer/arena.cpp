@@ -136,33 +136,31 @@ BITMAP *spark_picture(int kind)
     return b;
 }
 
-// One flame piece. The explosion lays copies every 15 pixels along its arms
-// and lays the whole cross several times over, so the piece is a rounded
-// square: the colour and the opacity depend on the distance from its middle
-// taken the square way and stay level over the inner half, so overlapping
-// copies run together into an even beam, hot inside and licking red at the
-// rims. The opacity is low because the passes stack.
+// One flame piece: a fireball, white hot in the middle, through yellow and
+// orange to a red rim. The explosion lays copies every 15 pixels along its
+// arms, so the fireballs overlap by half and billow along each arm, and lays
+// the whole cross up to seven times over as it fades. The opacity is a
+// density that builds up with every layer: seven passes make a solid beam of
+// fire nearly a cell wide, a single pass still shows the hot chain with a
+// faint red glow round it.
 BITMAP *flame_picture()
 {
     BITMAP *b = canvas(30, 30);
-    const Col stops[4] = {Col(255, 238, 140), Col(255, 204, 56), Col(255, 122, 28), Col(214, 42, 20)};
-    const double at[4] = {0.0, 0.3, 0.62, 1.0};
+    const Col stops[5] = {Col(200, 34, 14), Col(244, 96, 20), Col(255, 176, 40),
+                          Col(255, 232, 110), Col(255, 252, 220)};
+    const double at[5] = {0.0, 0.2, 0.45, 0.7, 1.0}; // heat of each stop
+    const double DENSITY = 1.6;                       // in the middle, per layer
     for (int y = 0; y < 30; y++)
         for (int x = 0; x < 30; x++) {
-            double dx = std::fabs(x - 14.5) / 15.0, dy = std::fabs(y - 14.5) / 15.0;
-            double d = std::pow(std::pow(dx, 6) + std::pow(dy, 6), 1.0 / 6);
-            if (d >= 1.0)
+            double r = std::hypot(x - 14.5, y - 14.5) / 15.0;
+            if (r >= 1.0)
                 continue;
-            double t = std::min(1.0, std::max(0.0, (d - 0.48) / 0.5));
-            int k = t < at[1] ? 0 : t < at[2] ? 1 : 2;
-            Col c = mix(stops[k], stops[k + 1], (t - at[k]) / (at[k + 1] - at[k]));
-            double fade = d < 0.55 ? 1.0 : 1.0 - (d - 0.55) / 0.45;
-            // the rim is thin straight out from the middle and full towards
-            // the corners: along a beam, a copy's rim then lands on its
-            // neighbour's rim, not across its hot core
-            double m = std::min(dx, dy);
-            double across = d < 0.5 ? 1.0 : 0.3 + 0.7 * std::min(1.0, m / 0.5);
-            c.a = (int)std::lround(108 * std::pow(fade, 1.2) * across);
+            double heat = 1.0 - r, fall = 1.0 - r * r;
+            int k = 0;
+            while (k < 3 && heat > at[k + 1])
+                k++;
+            Col c = mix(stops[k], stops[k + 1], (heat - at[k]) / (at[k + 1] - at[k]));
+            c.a = (int)std::lround(255 * (1.0 - std::exp(-DENSITY * fall * fall)));
             if (c.a > 0)
                 put(b, x, y, c);
         }
@@ -303,7 +301,7 @@ BITMAP *bonus_picture(int code)
         over(b, bomb, 0, 0);
         destroy_bitmap(bomb);
         Mask plus(30, 30);
-        plus.rect(19, 17, 25, 19).rect(21, 15, 23, 21);
+        plus.rect(18, 17, 26, 19).rect(21, 14, 23, 22);
         part(b, plus, white, INK, 0, 0);
     } else { // faster walking: a running shoe with speed lines
         Mask shoe(30, 30);

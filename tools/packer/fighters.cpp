@@ -282,45 +282,55 @@ BITMAP *fighter_frame(const Suit &suit, int frame)
     return b;
 }
 
+// The ghost is drawn at one uniform opacity that falls from about three
+// quarters to nothing: every pixel is either drawn or left out, and only the
+// contrast inside the picture keeps it readable as it fades over floor,
+// bricks or walls. So it gets a bold two-tone outline round a bright body.
 BITMAP *ghost_picture()
 {
     BITMAP *b = canvas(40, 40);
-    Ramp spirit(Col(150, 170, 230, 200), Col(185, 200, 245, 205), Col(226, 234, 255, 215),
-                Col(248, 250, 255, 225), Col(255, 255, 255, 235));
-    Col ink(60, 64, 120, 230);
-    // a soft glow around the spirit
+    Ramp spirit(Col(150, 172, 236), Col(186, 204, 248), Col(228, 236, 255), Col(248, 251, 255),
+                Col(255, 255, 255));
+    const Col ink(34, 36, 92), rim(92, 104, 188);
+    // head and body with a wavy hem of three tails
     Mask body(40, 40);
-    body.ellipse(20, 17, 11, 11).rect(9, 17, 30, 31);
-    for (int i = 0; i < 4; i++) // a wavy hem
-        body.circle(11.5 + i * 5.7, 31.5, 3.0);
-    body.rect(9, 32, 30, 36, false);
+    body.ellipse(20, 15.5, 12, 11.5).rect(8, 15, 31, 31);
+    for (int i = 0; i < 4; i++)
+        body.circle(10.5 + i * 6.35, 31.5, 3.0);
+    body.rect(8, 33, 31, 37, false);
     for (int i = 0; i < 3; i++)
-        body.circle(14.3 + i * 5.7, 33.5, 2.2, false);
-    Mask glow = body.grown(3, true);
-    for (int y = 0; y < 40; y++)
-        for (int x = 0; x < 40; x++)
-            if (glow(x, y) && !body.grown(1)(x, y))
-                blend(b, x, y, Col(200, 220, 255, 45));
-    part(b, body, spirit, ink, 2, 2);
-    // a halo over the head
-    Mask halo(40, 40);
-    halo.ellipse(20, 4, 7, 2.4).ellipse(20, 4, 4.5, 1.0, false);
-    fill(b, halo, Col(255, 226, 90, 230));
-    // closed, peaceful eyes and a little "o" mouth
-    for (int ex : {15, 24}) {
-        put(b, ex - 1, 17, ink);
-        put(b, ex, 18, ink);
-        put(b, ex + 1, 18, ink);
-        put(b, ex + 2, 17, ink);
-    }
-    Mask mouth(40, 40);
-    mouth.ellipse(20.5, 23, 1.6, 2);
-    fill(b, mouth, ink);
-    put(b, 12, 21, CHEEK.alpha(200));
-    put(b, 28, 21, CHEEK.alpha(200));
+        body.circle(13.7 + i * 6.35, 34, 2.4, false);
     // little arms raised
     Mask arms(40, 40);
-    arms.circle(7.5, 22, 2.5).circle(32.5, 22, 2.5);
-    part(b, arms, spirit, ink, 1, 1);
+    arms.circle(5.5, 19.5, 2.8).circle(34.5, 19.5, 2.8).thick_line(5.5, 19.5, 9, 23, 3)
+        .thick_line(34.5, 19.5, 31, 23, 3);
+    Mask all = Mask(40, 40).add(body).add(arms);
+    fill(b, all.grown(1, true), ink);
+    part(b, arms, spirit, Col(0, 0, 0, 0), 1, 1);
+    part(b, body, spirit, Col(0, 0, 0, 0), 2, 2);
+    // the inner tone of the outline, just inside the dark one
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++)
+            if (all(x, y) && !(all(x - 1, y) && all(x + 1, y) && all(x, y - 1) && all(x, y + 1)))
+                put(b, x, y, rim);
+    // a halo over the head
+    Mask halo(40, 40);
+    halo.ellipse(20, 2.5, 7, 2.4).ellipse(20, 2.5, 4.5, 1.0, false);
+    fill(b, halo, Col(255, 214, 60));
+    // closed, peaceful eyes, rosy cheeks and a little "o" mouth
+    for (int ex : {14, 23}) {
+        put(b, ex - 1, 15, ink);
+        put(b, ex, 16, ink);
+        put(b, ex + 1, 16, ink);
+        put(b, ex + 2, 16, ink);
+        put(b, ex + 3, 15, ink);
+    }
+    Mask mouth(40, 40);
+    mouth.ellipse(20, 21.5, 1.6, 2.1);
+    fill(b, mouth, ink);
+    for (int cx : {11, 27}) {
+        put(b, cx, 19, CHEEK);
+        put(b, cx + 1, 19, CHEEK);
+    }
     return b;
 }

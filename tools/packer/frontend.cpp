@@ -121,6 +121,40 @@ void banner(BITMAP *b, int x1, int y1, int x2, int y2, const Ramp &cloth)
     }
 }
 
+// A round podium whose top face is centred at (cx, top): a lit top, a
+// shaded drum with a trim band, a shadow on the ground; a star on the front
+// of the winner's one.
+void podium(BITMAP *b, int cx, int top, const Ramp &face, bool star)
+{
+    const double rx = 32, ry = 5, height = 26;
+    Mask shade(b->w, b->h);
+    shade.ellipse(cx + 2, top + height + 3, rx + 6, ry + 1);
+    fill(b, shade, Col(20, 16, 40, 70));
+    Mask drum(b->w, b->h);
+    drum.rect((int)(cx - rx), top, (int)(cx + rx), (int)(top + height))
+        .ellipse(cx, top + height, rx, ry);
+    part(b, drum, face, INK, 0, 2);
+    // a darker trim band round the drum
+    Mask band(b->w, b->h);
+    band.ellipse(cx, top + height - 2, rx, ry).ellipse(cx, top + height - 5, rx, ry, false)
+        .intersect(drum);
+    fill(b, band, face[1]);
+    Mask lid(b->w, b->h);
+    lid.ellipse(cx, top, rx, ry);
+    part(b, lid, Ramp(face[1], face[2], face[3], face[4], Col(255, 255, 255)), INK, 1, 0);
+    if (star) {
+        std::vector<double> pts;
+        for (int i = 0; i < 10; i++) {
+            double a = -M_PI / 2 + i * M_PI / 5, r = (i % 2) ? 3.0 : 7.0;
+            pts.push_back(cx + std::cos(a) * r);
+            pts.push_back(top + 14 + std::sin(a) * r);
+        }
+        Mask st(b->w, b->h);
+        st.poly(pts);
+        part(b, st, Ramp(Col(255, 250, 214)), Col(170, 100, 20), 0, 0);
+    }
+}
+
 void glints(BITMAP *b, const std::vector<std::pair<int, int>> &at, Col c)
 {
     for (auto p : at) {
@@ -340,23 +374,27 @@ BITMAP *marker_picture(int which)
     return b;
 }
 
+// The game writes on the plate at fixed places: "Wining Score" from 5 pixels
+// in, "Round 20" from 25, "Position" from 30. A plate 116 wide puts the
+// middle of each of them near its own middle; 44 high holds two lines.
 BITMAP *panel_picture()
 {
     // a paper plate with a tan rim: dark, green and orange text all read on it
-    BITMAP *b = canvas(140, 44);
-    Mask outer(140, 44);
-    outer.rrect(0, 0, 139, 43, 5);
-    Mask face(140, 44);
-    face.rrect(2, 2, 137, 41, 3);
+    const int W = 116, H = 44;
+    BITMAP *b = canvas(W, H);
+    Mask outer(W, H);
+    outer.rrect(0, 0, W - 1, H - 1, 5);
+    Mask face(W, H);
+    face.rrect(2, 2, W - 3, H - 3, 3);
     fill(b, outer, INK);
-    Mask rim(140, 44);
-    rim.rrect(1, 1, 138, 42, 4);
+    Mask rim(W, H);
+    rim.rrect(1, 1, W - 2, H - 2, 4);
     fill(b, rim, Col(200, 164, 108));
     fill(b, face, PAPER);
-    for (int x = 4; x <= 135; x++) {
+    for (int x = 4; x <= W - 5; x++) {
         put(b, x, 2, WHITE);
-        put(b, x, 41, Col(232, 222, 196));
-        put(b, x, 40, Col(242, 236, 218));
+        put(b, x, H - 3, Col(232, 222, 196));
+        put(b, x, H - 4, Col(242, 236, 218));
     }
     return b;
 }
@@ -374,14 +412,21 @@ BITMAP *bubble_picture(int which)
         fill(b, t, Col(210, 40, 40));
         return b;
     }
+    // Drawn at y = 25, between the heading's text (down to y = 30) and the
+    // fighters' hats (from y = 54): the top rows stay clear, the bubble sits
+    // below them and its tail points down left at the fighter's head.
     static const char *lines[5] = {"Pick me!", "Let's go!", "Ready!", "Boom time!", "Hi there!"};
-    const char *s = lines[which];
-    int w = text_width(s) + 12, h = text_height() + 6;
-    BITMAP *b = canvas(w, h + 5);
-    Mask m(w, h + 5);
-    m.rrect(1, 1, w - 2, h - 1, 6).poly({4, h - 3.0, 11, h - 3.0, 2.5, h + 4.0});
+    const int TOP = 6, PX = 12;
+    Mask word = big_text_mask(lines[which], PX, 0);
+    int w = word.w + 10, body = word.h + 4;
+    BITMAP *b = canvas(w, TOP + body + 6);
+    Mask m(w, TOP + body + 6);
+    int bottom = TOP + body - 1;
+    m.rrect(1, TOP, w - 2, bottom, 4).poly({3, bottom - 2.0, 10, bottom - 2.0, 1.5, bottom + 6.0});
     part(b, m, Ramp(Col(255, 255, 255)), INK, 0, 1);
-    text(b, s, 6, 3, INK.packed());
+    Mask t(w, TOP + body + 6);
+    stamp(t, word, 5, TOP + 2);
+    fill(b, t, INK);
     return b;
 }
 
@@ -402,15 +447,20 @@ BITMAP *caption_picture(int which)
         rimmed_text(b, "No winner", 55 - text_width("No winner") / 2, 124, WHITE, INK);
         return b;
     }
-    if (which == 0) { // a round won: a blue ribbon
-        BITMAP *b = canvas(182, 52);
+    // The captions are drawn at y = 100, centred over the winner, who hops
+    // at x = 300 and lands with its feet on y = 396; the confetti settles on
+    // y = 400. Each caption reaches down to a podium under the landing spot.
+    if (which == 0) { // a round won: a blue ribbon, a blue stage
+        BITMAP *b = canvas(182, 340);
         banner(b, 14, 4, 167, 40, Ramp(Col(52, 112, 214)));
         title_text(b, "ROUND WON!", 20, 91, 14, Col(255, 255, 255), Col(255, 220, 90), 0.92, 2);
         glints(b, {{8, 6}, {174, 8}}, Col(255, 240, 150));
+        podium(b, 320 - 224, 299, Ramp(Col(64, 124, 222)), false);
         return b;
     }
-    // the match won: a red ribbon under a crown
-    BITMAP *b = canvas(230, 66);
+    // the match won: a red ribbon under a crown, the winner's golden podium
+    BITMAP *b = canvas(230, 340);
+    podium(b, 320 - 200, 299, Ramp(Col(250, 196, 50)), true);
     banner(b, 22, 18, 207, 56, Ramp(Col(214, 52, 44)));
     Mask crown(230, 66);
     crown.poly({99, 19, 99, 5, 106, 11, 115, 1, 124, 11, 131, 5, 131, 19});

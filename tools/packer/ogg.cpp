@@ -1,5 +1,6 @@
 // ogg.cpp - music compressed to Ogg Vorbis with libvorbisenc.
 #include "ogg.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vorbis/vorbisenc.h>
@@ -82,18 +83,19 @@ Bytes ogg_from_wav(const Bytes &wav, float quality)
     while (ogg_stream_flush(&stream, &page))
         append_page(out, page);
 
+    // Every frame is handed over, then the end of the stream: only then does
+    // the encoder give out its last blocks, and the stream holds the whole
+    // piece, so a loop of it joins where the music does.
     const size_t frames = pcm.samples.size() / pcm.channels, step = 1024;
-    for (size_t at = 0; at <= frames; at += step) {
-        size_t n = at + step <= frames ? step : frames - at;
-        if (n == 0) {
-            vorbis_analysis_wrote(&dsp, 0); // the end of the stream
-        } else {
+    for (size_t at = 0;; at += step) {
+        size_t n = at < frames ? std::min(step, frames - at) : 0;
+        if (n > 0) {
             float **buf = vorbis_analysis_buffer(&dsp, (int)n);
             for (size_t i = 0; i < n; i++)
                 for (int c = 0; c < pcm.channels; c++)
                     buf[c][i] = pcm.samples[(at + i) * pcm.channels + c];
-            vorbis_analysis_wrote(&dsp, (int)n);
         }
+        vorbis_analysis_wrote(&dsp, (int)n); // 0: the end of the stream
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
             vorbis_analysis(&block, NULL);
             vorbis_bitrate_addblock(&block);

@@ -103,17 +103,35 @@ struct Art {
     }
 };
 
+// The cross as the game draws it: per pass the centre piece, then each arm
+// (right, left, down, up) cell by cell, each cell's piece followed by the one
+// half a cell back that closes the seam.
 void flame_cross(BITMAP *b, BITMAP *piece, int cx, int cy, int reach, int passes)
 {
+    static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (int p = 0; p < passes; p++) {
         sprite(b, piece, cx * 30, cy * 30);
-        static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (auto &d : dirs)
             for (int i = 1; i <= reach; i++) {
-                sprite(b, piece, cx * 30 + d[0] * (i * 30 - 15), cy * 30 + d[1] * (i * 30 - 15));
                 sprite(b, piece, cx * 30 + d[0] * i * 30, cy * 30 + d[1] * i * 30);
+                sprite(b, piece, cx * 30 + d[0] * (i * 30 - 15), cy * 30 + d[1] * (i * 30 - 15));
             }
     }
+}
+
+// The explosion's fade: the cross drawn 7, 6, 4, 2 and 1 passes over the
+// floor, shown twice the size.
+void flames(const Art &a)
+{
+    BITMAP *b = create_bitmap_ex(32, 30 * 30, 150);
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 30; x++)
+            opaque_cell(b, a.general[3], x * 30, y * 30);
+    const int passes[5] = {7, 6, 4, 2, 1};
+    for (int i = 0; i < 5; i++)
+        flame_cross(b, a.general[4], 3 + 6 * i, 2, 2, passes[i]);
+    save(b, "flames", 2);
+    destroy_bitmap(b);
 }
 
 void arena(const Art &a)
@@ -277,6 +295,7 @@ int preview(const std::string &out)
     Art a;
     sheet(a);
     arena(a);
+    flames(a);
     title(a);
     selection(a);
     cards(a);
