@@ -69,10 +69,32 @@ protected:
     int saved_score;
 };
 
+// The two celebration captions swapped for small plain pictures while it
+// lives, so what the game draws there is told from the winner and the flakes
+// whatever the finished captions look like.
+struct SwapCaptions {
+    BITMAP *saved[2] = {messages[0], messages[1]};
+    BITMAP *plain[2] = {solid_bitmap(60, 30, 10, 20, 30), solid_bitmap(60, 30, 30, 20, 10)};
+    SwapCaptions()
+    {
+        messages[0] = plain[0];
+        messages[1] = plain[1];
+    }
+    ~SwapCaptions()
+    {
+        messages[0] = saved[0];
+        messages[1] = saved[1];
+        destroy_bitmap(plain[0]);
+        destroy_bitmap(plain[1]);
+    }
+};
+
 TEST_F(Match, WinningScoreOneEndsWithTheMatchCelebrationOnly)
 {
     confirm_roster({{0, 0}, {1, 6}}, {});
     winingscore = 1;
+    // plain stand-ins for the two captions, clear of the winner and confetti
+    SwapCaptions captions;
     BITMAP *first = create_bitmap(630, 450);
     int celebration_frames = 0;
     WaitRecorder rec([&](unsigned ms) {
@@ -232,6 +254,7 @@ TEST_F(Match, CelebrationStandsHopsAndKeepsTheConfettiAboveRow402)
     for (int k = 5; k <= 9; k++)
         f.image[k] = winner;
     ASSERT_EQ(check_winner(), 2);
+    SwapCaptions captions;
     BITMAP *first = create_bitmap(630, 450);
     std::vector<int> tops, lefts;
     int frames = 0, low_confetti = 0, landed = 0;
