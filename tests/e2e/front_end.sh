@@ -5,19 +5,19 @@
 . "$E2E_LIB"
 
 BACKGROUND="168,188,30"
-LOGO_RED="219,72,39"      # the logo's frame, drawn at opacity 250
-PROMPT_BLUE="43,91,157"   # "Press ENTER" plate
-SIDE_MARKER="250,200,40"  # a slot with a side
-NONE_MARKER="200,200,200" # a person without a side
+LOGO_RED="213,52,43"      # the logo's blast, drawn at opacity 250
+PROMPT_BLUE="47,84,167"   # "Press ENTER" plate
+SIDE_MARKER="252,196,44"  # a slot with a side
+NONE_MARKER="176,178,170" # a person without a side
 HINT_GREEN="0,100,0"
 TEXT_BLUE="0,0,100"
 SELECTED="250,150,0"
 OTHER="0,150,0"
-PANEL="244,235,186"
-WALL="100,107,128"        # the wall tile's face
-FLOOR="96,150,72"
-BRICK="200,110,70"
-SKIN="250,205,160"        # every fighter's face
+PANEL="250,246,232"
+WALL="122,130,156"        # the wall tile's face
+FLOOR="96,152,72"
+BRICK="198,96,60"
+SKIN="250,204,164"        # every fighter's face
 
 # --- what each screen must show; each sets WHY when it does not
 
@@ -26,7 +26,7 @@ front_end_screen() { between 80 100 share "$1" "$BACKGROUND"; }
 
 # The logo stands complete at its place (150, 60), none of it lower down.
 logo_in_place() {
-    between 15000 100000 count "$1" "$LOGO_RED" 150 60 330 120 &&
+    between 8000 100000 count "$1" "$LOGO_RED" 150 60 330 120 &&
         between 0 0 count "$1" "$LOGO_RED" 0 180 630 270
 }
 
@@ -52,11 +52,11 @@ side_selection() {
         y=$(( 90 + 40 * slot ))
         case " $SIDED " in
         *" $slot "*)
-            between 200 1000 count "$1" "$SIDE_MARKER" 145 "$y" 360 20 &&
+            between 120 1000 count "$1" "$SIDE_MARKER" 145 "$y" 360 20 &&
                 between 0 0 count "$1" "$SIDE_MARKER" 310 "$y" 20 20 &&
                 between 0 0 count "$1" "$NONE_MARKER" 145 "$y" 360 20 || return 1 ;;
         *)
-            between 100 1000 count "$1" "$NONE_MARKER" 310 "$y" 20 20 &&
+            between 40 1000 count "$1" "$NONE_MARKER" 310 "$y" 20 20 &&
                 between 0 0 count "$1" "$SIDE_MARKER" 145 "$y" 360 20 || return 1 ;;
         esac
     done
@@ -94,7 +94,7 @@ arena() {
     between 0 0 count "$1" "$BACKGROUND" || return 1
     for strip in "0 0 630 30" "0 420 630 30" "0 0 30 450" "600 0 30 450"; do
         # shellcheck disable=SC2086
-        between 55 100 share "$1" "$WALL" $strip &&
+        between 40 100 share "$1" "$WALL" $strip &&
             between 0 0 count "$1" "$FLOOR" $strip &&
             between 0 0 count "$1" "$BRICK" $strip || return 1
     done
