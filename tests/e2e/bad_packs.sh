@@ -74,6 +74,9 @@ expect_file_error "sfx.dat cut in half"
 packs_in; flip "$GAME_DIR/sfx.dat" 16 128
 expect_file_error "sfx.dat whose first sound claims over two gigabytes"
 
+packs_in; cp "$TEST_PACKS/wrongpass/pack1.dat" "$GAME_DIR/pack1.dat"
+expect_file_error "pack1.dat written with another password"
+
 packs_in
 export DETONIX_PACK_PASSWORD=something-else
 expect_file_error "the password setting wrong"
