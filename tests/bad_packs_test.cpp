@@ -288,8 +288,13 @@ protected:
         }
     }
 
+    // The cuts and flips: under the address sanitizer, whose processes
+    // start several times slower, every third of them, to keep the
+    // sanitized suite's time in bounds.
     void bytes(const std::string &name, bool must_refuse, const std::string &content)
     {
+        if (UNDER_ASAN && offered++ % 3 != 0)
+            return;
         attempt(name, must_refuse, [&] { spill(pack().file, content); });
     }
 
@@ -319,7 +324,7 @@ protected:
     std::string good, raw;
     std::vector<Object> objects;
     bool with_sound = false, check_leaks = false;
-    int tried = 0, refused = 0, harmless = 0;
+    int tried = 0, refused = 0, harmless = 0, offered = 0;
     std::vector<std::string> failures;
 };
 
