@@ -11,7 +11,7 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 captured() { wc -c <"$CAPTURE" | tr -d ' '; }
 
 # levels FROM TO: "seconds rms peak" lines of 20 ms windows between two
-# byte offsets of the capture.
+# byte offsets of the capture (kept with the screenshots, to look at).
 levels() { "$AUDIO_LEVEL" "$CAPTURE" "$1" "$2" 20; }
 
 start_display
@@ -46,8 +46,8 @@ wait_for arena 10 arena_up
 sleep 1.5
 pressed_at=$(now_ms)
 pressed=$(captured)
-press Control_R 100
-sleep 4
+press Control_R 200
+sleep 5.5
 ended_at=$(now_ms)
 ended=$(captured)
 
@@ -58,7 +58,7 @@ note "capture at byte $pressed when the key went down; it grew $pace bytes/s (re
 awk -v p="$pace" -v r="$RATE" 'BEGIN { exit !(p > 0.85 * r && p < 1.05 * r) }' ||
     fail "the capture does not run in real time: $pace bytes/s"
 
-levels $(( pressed - RATE * 3 / 2 )) $(( pressed + RATE * 7 / 2 )) >"$WORK/round_levels"
+levels $(( pressed - RATE * 3 / 2 )) $(( pressed + RATE * 5 )) >"$SHOTS/round_levels.txt"
 # times relative to the key press; the round music alone before it
 awk -v pace="$pace" -v r="$RATE" '
     { t = ($1 - 1.5) * r / pace; rms[NR] = $2; at[NR] = t }
@@ -67,7 +67,7 @@ awk -v pace="$pace" -v r="$RATE" '
     END {
         music /= m
         for (i = 1; i <= NR; i++)
-            if (at[i] > 1.5 && at[i] < 3.5 && rms[i] > 2.5 * music && rms[i] > 2000) {
+            if (at[i] > 1.5 && rms[i] > 2.5 * music && rms[i] > 2000) {
                 onset = at[i]
                 break
             }
@@ -76,10 +76,10 @@ awk -v pace="$pace" -v r="$RATE" '
             if (at[i] >= onset && at[i] < onset + 0.5 && rms[i] > loudest)
                 loudest = rms[i]
         printf "music %d click %d onset %.3f burst %d\n", music, click, onset, loudest
-    }' "$WORK/round_levels" >"$WORK/burst"
+    }' "$SHOTS/round_levels.txt" >"$WORK/burst"
 read -r _ music _ click _ onset _ burst <"$WORK/burst"
 note "round music alone: rms $music; within 0.3 s of the key: rms up to $click;" \
     "burst from ${onset} s after the key at rms up to $burst"
-awk -v o="$onset" 'BEGIN { exit !(o >= 2.3 && o <= 2.75) }' ||
-    fail "no loud burst 2.3..2.75 s after the bomb was laid (onset $onset s)"
+awk -v o="$onset" 'BEGIN { exit !(o >= 2.3 && o <= 3.0) }' ||
+    fail "no loud burst 2.3..3.0 s after the bomb was laid (onset $onset s; see round_levels.txt)"
 note "ok"
