@@ -193,7 +193,7 @@ static folded_part *fold_region(int ox, int oy, int w, int h, const piece *piece
 }
 
 // Each channel of d placed between its outcomes over black and over white.
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void
+HOT_LOOP static void
 fold_row(uint32_t *__restrict d, const uint32_t *__restrict lo, const uint32_t *__restrict hi,
          int w)
 {

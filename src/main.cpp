@@ -68,7 +68,7 @@ static void make_maps(stretch_maps &m, int sw, int sh, int dw, int dh)
     destroy_bitmap(out);
 }
 
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void
+HOT_LOOP static void
 stretch_row(uint32_t *__restrict d, const uint32_t *__restrict s, const int *__restrict column,
             int w)
 {
@@ -181,7 +181,7 @@ bool fast_drawing = true;
 // Written so that the compiler can blend several pixels at once; the AVX2
 // copy is picked at run time where the processor has it.
 template <bool PER_PIXEL>
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) static void blend_row(uint32_t *__restrict d, const uint32_t *__restrict s, int w, int ashift,
+HOT_LOOP static void blend_row(uint32_t *__restrict d, const uint32_t *__restrict s, int w, int ashift,
                       uint32_t opacity)
 {
     for (int i = 0; i < w; i++) {

@@ -64,6 +64,15 @@ void render_winner(int type);
 extern bool fast_drawing;
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
 
+// The hot pixel loops: built for speed, with an AVX2 copy that is picked when
+// the program loads. The thread sanitizer cannot run that picking (it runs
+// before the sanitizer itself is up), so its build keeps the plain copy.
+#if defined(__SANITIZE_THREAD__)
+#define HOT_LOOP __attribute__((optimize("O3")))
+#else
+#define HOT_LOOP __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#endif
+
 // The library's 32-bit blend of colour c over d with weight n (0..255),
 // reproduced bit for bit. The kept bits (0..23) come out the same in 32-bit
 // arithmetic as in the library's 64-bit.

@@ -1,0 +1,109 @@
+// scene_tsan - rounds played through the real scene pattern, for the thread
+// sanitizer: the game's own start-up on an X display (timer, keyboard and
+// joystick services, the 1024 x 768 mode), the real packs and sound, then
+// round after round with render_ingame, moveeffect and keyboard installed as
+// timer handlers on the library's timer thread while the main thread polls
+// the scene flags, exactly as a match does.
+//
+//   scene_tsan DATA_DIR SECONDS
+//
+// Two people (who stand still unless keys come from the X server) and six
+// computer players, who walk and lay bombs, so bombs explode, bricks burn and
+// fighters die. A round that is not decided within 6 s is ended as ESC ends
+// it (quitmaster). Meanwhile another thread starts sound effects, as the
+// main thread's celebrations do, against the timer thread's. After each
+// round the main thread scores it and shows its cards (pauses skipped).
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+#include "main.h"
+#include "bomb.h"
+#include "detonix.h"
+
+namespace {
+
+int bricks()
+{
+    int n = 0;
+    for (int x = 0; x < MAT_W; x++)
+        for (int y = 0; y < MAT_H; y++)
+            n += matris[x][y] == 1;
+    return n;
+}
+
+void no_pause(unsigned int) {}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 || chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "usage: scene_tsan DATA_DIR SECONDS\n");
+        return 2;
+    }
+    const double seconds = std::atof(argv[2]);
+
+    init(); // the game's own: ends the process without a display
+    buffer = create_bitmap(630, 450);
+    exparticle = create_bitmap(2, 1);
+    clear_to_color(exparticle, makecol(255, 200, 0));
+    fmod_initialize();
+    if (!load_detonix_images() || !load_general_images() || !load_sounds()) {
+        std::fprintf(stderr, "scene_tsan: cannot load the packs from %s\n", argv[1]);
+        return 2;
+    }
+    wait_ms = no_pause;
+    set_alpha_blender(); // as the title menu leaves it
+
+    // the roster as the side selection leaves it: slots 0 and 1 people with
+    // sides, the other six computer players that take free sides themselves
+    prepare_select_scene(); // start cells, an empty roster
+    for (int i = 0; i < 8; i++) {
+        backup_player[i] = i < 2 ? i : 4;
+        backup_playertypes[i] = i >= 2;
+        detonix[i].myscore = 0;
+    }
+    winingscore = 1000; // no match ends here
+    randompos = false;
+
+    int rounds = 0, decided = 0, burnt = 0, deaths = 0;
+    auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    while (elapsed() < seconds) {
+        setup_round();
+        int before = bricks();
+        std::atomic<bool> round_over(false);
+        std::thread other([&] {
+            // sound from a second thread, and ESC's end after 6 s
+            auto round_start = std::chrono::steady_clock::now();
+            while (!round_over) {
+                play_sound(2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (std::chrono::steady_clock::now() - round_start > std::chrono::seconds(6))
+                    quitmaster = true;
+            }
+        });
+        bool won = run_round();
+        round_over = true;
+        other.join();
+        rounds++;
+        burnt += before - bricks();
+        for (int i = 0; i < 8; i++)
+            deaths += detonix[i].dead || detonix[i].deadanim;
+        if (won) {
+            decided++;
+            finish_round();
+        }
+    }
+    std::printf("scene_tsan: %d rounds in %.1f s, %d decided, %d bricks burnt, %d fighters "
+                "dead or dying at the ends\n",
+                rounds, elapsed(), decided, burnt, deaths);
+    deinit();
+    // bombs must have gone off, or the handlers did not run the round
+    return burnt > 0 ? 0 : 1;
+}
