@@ -210,21 +210,9 @@ fold_row(uint32_t *__restrict d, const uint32_t *__restrict lo, const uint32_t *
 
 static void draw_part(BITMAP *dest, const folded_part *part, int x, int y)
 {
-    int sx = 0, sy = 0, w = part->w, h = part->h;
-    if (x < dest->cl) {
-        sx = dest->cl - x;
-        w -= sx;
-        x = dest->cl;
-    }
-    if (y < dest->ct) {
-        sy = dest->ct - y;
-        h -= sy;
-        y = dest->ct;
-    }
-    if (x + w > dest->cr)
-        w = dest->cr - x;
-    if (y + h > dest->cb)
-        h = dest->cb - y;
+    int sx, sy, w = part->w, h = part->h;
+    if (!clip_sprite(dest, x, y, w, h, sx, sy))
+        return;
     for (int row = 0; row < h; row++) {
         size_t at = (size_t)(sy + row) * part->w + sx;
         fold_row((uint32_t *)dest->line[y + row] + x, &part->lo[at], &part->hi[at], w);

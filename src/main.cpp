@@ -192,17 +192,9 @@ HOT_LOOP static void blend_row(uint32_t *__restrict d, const uint32_t *__restric
     }
 }
 
-void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
+bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy)
 {
-    bool per_pixel = _blender_func32 == _blender_alpha32;
-    bool uniform = _blender_func32 == _blender_trans24;
-    if (!fast_drawing || !(per_pixel || uniform) || bitmap_color_depth(dst) != 32 ||
-        bitmap_color_depth(src) != 32 || !is_memory_bitmap(dst) || !is_memory_bitmap(src)) {
-        draw_trans_sprite(dst, src, x, y);
-        return;
-    }
-    // clip against the destination's clipping rectangle
-    int sx = 0, sy = 0, w = src->w, h = src->h;
+    sx = sy = 0;
     if (dst->clip) {
         if (x < dst->cl) {
             sx = dst->cl - x;
@@ -219,7 +211,20 @@ void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
         if (y + h > dst->cb)
             h = dst->cb - y;
     }
-    if (w <= 0 || h <= 0)
+    return w > 0 && h > 0;
+}
+
+void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
+{
+    bool per_pixel = _blender_func32 == _blender_alpha32;
+    bool uniform = _blender_func32 == _blender_trans24;
+    if (!fast_drawing || !(per_pixel || uniform) || bitmap_color_depth(dst) != 32 ||
+        bitmap_color_depth(src) != 32 || !is_memory_bitmap(dst) || !is_memory_bitmap(src)) {
+        draw_trans_sprite(dst, src, x, y);
+        return;
+    }
+    int sx, sy, w = src->w, h = src->h;
+    if (!clip_sprite(dst, x, y, w, h, sx, sy))
         return;
     for (int row = 0; row < h; row++) {
         const uint32_t *s = (const uint32_t *)src->line[sy + row] + sx;

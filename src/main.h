@@ -63,6 +63,10 @@ void render_winner(int type);
 // the explosion draws its cross once per pass instead of folding the passes.
 extern bool fast_drawing;
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
+// Clips a w x h picture placed at (x, y) to dst's clipping rectangle: moves
+// the place and shrinks the size to what shows, and gives the first picture
+// pixel that shows in (sx, sy). False when none of it shows.
+bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy);
 
 // The hot pixel loops: built for speed, with an AVX2 copy that is picked when
 // the program loads. The thread sanitizer cannot run that picking (it runs
