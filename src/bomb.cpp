@@ -164,32 +164,35 @@ struct folded_part {
 static const uint32_t COVERED = 0xFF000000u;
 
 // Blends `pieces` (in drawing order) n times over each pixel of the w x h
-// region at (ox, oy), from black and from white.
+// region at (ox, oy), from black and from white: pass after pass, piece after
+// piece, each over the pixels it covers, as the plain drawing does. Made the
+// first time a round needs it, inside a frame, so it costs about what the
+// passes it stands for would cost once.
 static folded_part *fold_region(int ox, int oy, int w, int h, const piece *pieces, int count,
                                 int n)
 {
-    folded_part *part = new folded_part{w, h, std::vector<uint32_t>(w * h), std::vector<uint32_t>(w * h)};
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            uint32_t lo = 0x000000, hi = 0xFFFFFF;
-            bool covered = false;
-            for (int pass = 0; pass < n; pass++)
-                for (int k = 0; k < count; k++) {
-                    int fx = ox + x - pieces[k].x, fy = oy + y - pieces[k].y;
-                    if (fx < 0 || fy < 0 || fx >= explodeimg->w || fy >= explodeimg->h)
-                        continue;
+    std::vector<uint32_t> lo(w * h, 0x000000), hi(w * h, 0xFFFFFF);
+    std::vector<bool> covered(w * h, false);
+    for (int pass = 0; pass < n; pass++)
+        for (int k = 0; k < count; k++)
+            for (int fy = 0; fy < explodeimg->h; fy++) {
+                int y = pieces[k].y + fy - oy;
+                if (y < 0 || y >= h)
+                    continue;
+                for (int fx = 0; fx < explodeimg->w; fx++) {
+                    int x = pieces[k].x + fx - ox;
                     uint32_t c = (uint32_t)getpixel(explodeimg, fx, fy);
-                    if (c == MASK_COLOR_32)
+                    if (x < 0 || x >= w || c == MASK_COLOR_32)
                         continue;
                     uint32_t weight = (c >> _rgb_a_shift_32) & 0xFF;
-                    lo = blend32(c, lo, weight);
-                    hi = blend32(c, hi, weight);
-                    covered = true;
+                    lo[y * w + x] = blend32(c, lo[y * w + x], weight);
+                    hi[y * w + x] = blend32(c, hi[y * w + x], weight);
+                    covered[y * w + x] = true;
                 }
-            part->lo[y * w + x] = covered ? lo | COVERED : 0;
-            part->hi[y * w + x] = hi;
-        }
-    return part;
+            }
+    for (int i = 0; i < w * h; i++)
+        lo[i] = covered[i] ? lo[i] | COVERED : 0;
+    return new folded_part{w, h, std::move(lo), std::move(hi)};
 }
 
 // Each channel of d placed between its outcomes over black and over white.
