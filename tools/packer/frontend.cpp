@@ -258,6 +258,45 @@ BITMAP *menu_picture()
     return b;
 }
 
+// The desktop's icon: the lit bomb on the title's blast. Small sizes are
+// drawn at their own size (the art stays crisp), the big ones are the 64
+// pixel one scaled up whole, so they keep the game's chunky pixels.
+BITMAP *icon_picture(int size)
+{
+    if (size > 64 && size % 64 == 0) {
+        BITMAP *base = icon_picture(64);
+        BITMAP *b = scaled(base, size / 64);
+        destroy_bitmap(base);
+        return b;
+    }
+    BITMAP *b = canvas(size, size);
+    double s = size / 64.0, c = size / 2.0 - 0.5;
+    Mask outer = burst(size, size, c, c, 31 * s, 31 * s, 0.72, 9, -M_PI / 2);
+    part(b, outer, Ramp(Col(255, 204, 60)), INK, size >= 48 ? 2 : 1, size >= 48 ? 2 : 0);
+    Mask inner = burst(size, size, c, c, 25 * s, 25 * s, 0.74, 9, -M_PI / 2 + M_PI / 9);
+    part(b, inner, Ramp(Col(248, 128, 40)), Col(0, 0, 0, 0), 1, 0);
+    Mask heart(size, size);
+    heart.circle(c, c, 21 * s);
+    part(b, heart, Ramp(Col(214, 50, 44)), Col(0, 0, 0, 0), 1, 0);
+    // the bomb a little low and left, so its fuse stays inside the blast
+    int bomb_size = (int)std::lround(40 * s);
+    BITMAP *bomb = big_bomb(bomb_size);
+    int bx = (int)std::lround(c - 14.0 / 30 * bomb_size),
+        by = (int)std::lround(c - 15.0 / 30 * bomb_size);
+    if (size >= 48) { // the title's thick rim; small, it would swallow the bomb
+        Mask rim(size, size);
+        stamp(rim, mask_of(bomb), bx, by);
+        fill(b, rim.grown(1), INK);
+    }
+    over(b, bomb, bx, by);
+    destroy_bitmap(bomb);
+    if (size >= 32) {
+        int fx = bx + (int)(25.0 / 30 * bomb_size), fy = by + (int)(1.5 / 30 * bomb_size);
+        glints(b, {{fx + 1, fy - 1}}, Col(255, 220, 80));
+    }
+    return b;
+}
+
 // ------------------------------------------------------------- side selection
 
 BITMAP *key_icon(int which)

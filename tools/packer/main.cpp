@@ -4,15 +4,18 @@
 //
 //   packer <output folder> <TrueType font>
 //   packer --preview <folder> <TrueType font>   (mock screens as PNG files)
+//   packer --icons <folder>       (the desktop icon, <folder>/hicolor/NxN/apps)
 //
 // Manifest lines: "<pack> <dat type> <file>", in the order of the objects.
 #include <allegro.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include "finish.h"
 #include "font.h"
 #include "ogg.h"
 #include "pictures.h"
+#include "png_file.h"
 #include "preview.h"
 #include "sounds.h"
 
@@ -71,11 +74,37 @@ static void sound(const std::string &name, const Bytes &bytes, const char *ext =
     add(path, "DATA");
 }
 
+// The icon in the sizes desktops look for, laid out as the icon theme wants.
+static int icons(const std::string &folder)
+{
+    static const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    for (int size : sizes) {
+        std::string dir =
+            folder + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code err;
+        std::filesystem::create_directories(dir, err);
+        BITMAP *icon = icon_picture(size);
+        bool ok = !err && save_png((dir + "/detonix.png").c_str(), icon);
+        destroy_bitmap(icon);
+        if (!ok) {
+            std::fprintf(stderr, "packer: cannot write the icon into %s\n", dir.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--icons") {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_depth(32);
+        return icons(argv[2]);
+    }
     bool previewing = argc == 4 && std::string(argv[1]) == "--preview";
     if (argc != 3 && !previewing) {
-        std::fprintf(stderr, "usage: packer [--preview] <output folder> <font.ttf>\n");
+        std::fprintf(stderr, "usage: packer [--preview] <output folder> <font.ttf>\n"
+                             "       packer --icons <output folder>\n");
         return 2;
     }
     if (previewing)

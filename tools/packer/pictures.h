@@ -34,5 +34,7 @@ BITMAP *prompt_picture();
 BITMAP *corner_picture();
 // The bomb drawn at another size, for the front-end pictures.
 BITMAP *big_bomb(int size);
+// The game's icon for the desktop, `size` pixels square.
+BITMAP *icon_picture(int size);
 
 #endif
