@@ -109,10 +109,16 @@ left=""
 while read -r path; do
     # folders others share (/usr/share/icons/hicolor/...) may stay; ours go
     case "$path" in
-    *detonix*) [ -e "$path" ] && left="$left $path" ;;
-    *) [ -e "$path" ] && [ ! -d "$path" ] && left="$left $path" ;;
+    *detonix*) if [ -e "$path" ]; then left="$left $path"; fi ;;
+    *) if [ -e "$path" ] && [ ! -d "$path" ]; then left="$left $path"; fi ;;
     esac
 done <"$WORK/files"
-[ -z "$left" ] || fail "left behind:$left"
+# and nothing its scripts could have made where a game keeps things
+for dir in /usr/games /usr/lib/games /usr/share/games /usr/share/applications /usr/share/metainfo \
+    /usr/share/icons /usr/share/man /usr/share/doc /etc /var/games /var/lib/dpkg/info; do
+    if [ -d "$dir" ]; then left="$left $(find "$dir" -name '*detonix*' | tr '\n' ' ')"; fi
+done
+left=$(echo $left)
+[ -z "$left" ] || fail "left behind: $left"
 note "nothing left behind of $(wc -l <"$WORK/files") paths"
 note "ok"
