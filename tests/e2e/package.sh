@@ -116,9 +116,9 @@ done <"$WORK/files"
 # and nothing its scripts could have made where a game keeps things
 for dir in /usr/games /usr/lib/games /usr/share/games /usr/share/applications /usr/share/metainfo \
     /usr/share/icons /usr/share/man /usr/share/doc /etc /var/games /var/lib/dpkg/info; do
-    if [ -d "$dir" ]; then left="$left $(find "$dir" -name '*detonix*' | tr '\n' ' ')"; fi
+    found=$(find "$dir" -name '*detonix*' 2>/dev/null | tr '\n' ' ')
+    [ -z "$found" ] || left="$left $found"
 done
-left=$(echo $left)
-[ -z "$left" ] || fail "left behind: $left"
+[ -z "$left" ] || fail "left behind:$left"
 note "nothing left behind of $(wc -l <"$WORK/files") paths"
 note "ok"
