@@ -128,6 +128,125 @@ TEST(Drawing, PresentationSendsOnlyWhatChangedAndStillShowsEveryFrame)
     destroy_bitmap(expected);
 }
 
+// A stand-in screen of another depth while it lives; the presentation
+// starts afresh on it, and on the screen it gives back.
+class ScreenOfDepth {
+public:
+    explicit ScreenOfDepth(int depth) : old(screen)
+    {
+        screen = create_bitmap_ex(depth, scrW, scrH);
+        screen_cleared();
+    }
+    ~ScreenOfDepth()
+    {
+        destroy_bitmap(screen);
+        screen = old;
+        screen_cleared();
+    }
+    ScreenOfDepth(const ScreenOfDepth &) = delete;
+    ScreenOfDepth &operator=(const ScreenOfDepth &) = delete;
+
+private:
+    BITMAP *old;
+};
+
+// The screen shows buffer as the library shows it at the screen's depth:
+// its own stretch in the buffer's depth, converted by its own blit.
+void expect_library_picture(const char *what)
+{
+    BITMAP *stretched = create_bitmap_ex(32, scrW, scrH);
+    BITMAP *expected = create_bitmap_ex(bitmap_color_depth(screen), scrW, scrH);
+    stretch_blit(buffer, stretched, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    blit(stretched, expected, 0, 0, 0, 0, scrW, scrH);
+    for (int y = 0; y < scrH; y++)
+        for (int x = 0; x < scrW; x++)
+            if (!(pixel(expected, x, y) == pixel(screen, x, y))) {
+                ADD_FAILURE() << what << ": at " << x << ", " << y << " "
+                              << pixel(screen, x, y) << " instead of " << pixel(expected, x, y);
+                y = scrH;
+                break;
+            }
+    destroy_bitmap(stretched);
+    destroy_bitmap(expected);
+}
+
+// Pictures stay 32-bit in memory whatever the desktop's depth; the screen
+// gets every pixel as the library would convert it, at each depth a desktop
+// may have, for a whole frame and for one that changed in a band.
+TEST(Drawing, PresentationConvertsToEveryScreenDepthAsTheLibraryDoes)
+{
+    for (int depth : {32, 24, 16, 15}) {
+        SCOPED_TRACE(depth);
+        ScreenOfDepth deep(depth);
+        srand(11);
+        random_background(buffer);
+        present_frame();
+        expect_library_picture("a whole frame");
+        rectfill(buffer, 30, 100, 600, 140, makecol(250, 120, 7));
+        present_frame();
+        expect_library_picture("a band changed");
+        // the slow path the same, converted by the library
+        fast_drawing = false;
+        rectfill(buffer, 0, 0, 40, 40, makecol(3, 250, 90));
+        present_frame();
+        fast_drawing = true;
+        expect_library_picture("the library's path");
+    }
+}
+
+// Only the bands of rows that changed reach the screen, each on its own:
+// the rows between two bands are not sent again, and a frame equal to the
+// last one sends nothing.
+TEST(Drawing, PresentationSendsExactlyTheChangedBands)
+{
+    srand(9);
+    random_background(buffer);
+    screen_cleared();
+    present_frame();
+    const int SENTINEL = makecol(1, 2, 3);
+    auto sent_rows = [&]() {
+        std::vector<int> rows;
+        for (int y = 0; y < scrH; y++)
+            for (int x = 0; x < scrW; x++)
+                if (getpixel(screen, x, y) != SENTINEL) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    clear_to_color(screen, SENTINEL); // whatever is sent again shows
+    present_frame();
+    EXPECT_TRUE(sent_rows().empty()) << "an unchanged frame was sent";
+
+    // two bands: rows 100..109 across, and a few pixels of rows 300..304
+    rectfill(buffer, 0, 100, buffer->w - 1, 109, makecol(200, 0, 0));
+    rectfill(buffer, 300, 300, 310, 304, makecol(0, 200, 0));
+    present_frame();
+    // the screen rows that show them, by the library's own stretch
+    BITMAP *marks = create_bitmap_ex(32, buffer->w, buffer->h);
+    BITMAP *marks_shown = create_bitmap_ex(32, scrW, scrH);
+    clear_bitmap(marks);
+    rectfill(marks, 0, 100, 0, 109, makecol32(255, 255, 255));
+    rectfill(marks, 0, 300, 0, 304, makecol32(255, 255, 255));
+    stretch_blit(marks, marks_shown, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    std::vector<int> want;
+    for (int y = 0; y < scrH; y++)
+        if (getpixel(marks_shown, 0, y) != makecol32(0, 0, 0))
+            want.push_back(y);
+    EXPECT_EQ(sent_rows(), want);
+    EXPECT_GE(want.size(), 20u);
+    // and what was sent is the frame
+    BITMAP *expected = create_bitmap(scrW, scrH);
+    stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    for (int y : want)
+        for (int x = 0; x < scrW; x++)
+            ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
+    destroy_bitmap(marks);
+    destroy_bitmap(marks_shown);
+    destroy_bitmap(expected);
+    screen_cleared();
+}
+
 // Everything a round frame reads and writes, to play one stretch twice.
 struct RoundState {
     char cells[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];
