@@ -92,15 +92,22 @@ void BM_TwoFighterFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TwoFighterFrame)->Unit(benchmark::kMicrosecond);
 
-// A whole frame to the screen (one that changed from the last in every row).
+// A whole frame to the screen (one that changed from the last in every row),
+// on a screen of the depth given: 32 bits, or 16 where every pixel is
+// converted on the way.
 void BM_Presentation(benchmark::State &state)
 {
+    BITMAP *own = screen;
+    screen = create_bitmap_ex((int)state.range(0), scrW, scrH);
     for (auto _ : state) {
         screen_cleared();
         present_frame();
     }
+    destroy_bitmap(screen);
+    screen = own;
+    screen_cleared();
 }
-BENCHMARK(BM_Presentation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Presentation)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // Start-up: the nine image packs and the sound pack, as the game loads
 // them, samples and music included (the audio runs on SDL's dummy driver).
