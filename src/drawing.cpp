@@ -1,6 +1,7 @@
 // drawing.cpp - the drawing layer the game adds to the library: sprite
 // blending and clipping, the folded explosion cross and the presentation of
 // the back buffer on the screen, whatever the screen's colour depth.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -372,7 +373,9 @@ static void send_band(int first, int last)
     blit(stretched, screen, 0, top, 0, top, scrW, bottom - top + 1);
 }
 
-void present_frame()
+void present_frame() { present_rows(0, buffer->h - 1); }
+
+void present_rows(int from, int to)
 {
     shown_scene = 0;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32) {
@@ -396,13 +399,18 @@ void present_frame()
 
     // each band of rows that changed, on its own
     const size_t row_bytes = buffer->w * sizeof(uint32_t);
-    for (int y = 0; y < buffer->h;) {
+    if (!presented_valid) {
+        from = 0;
+        to = buffer->h - 1;
+    }
+    to = std::min(to, buffer->h - 1);
+    for (int y = std::max(from, 0); y <= to;) {
         if (presented_valid && !memcmp(buffer->line[y], presented->line[y], row_bytes)) {
             y++;
             continue;
         }
         int first = y;
-        for (; y < buffer->h &&
+        for (; y <= to &&
                !(presented_valid && !memcmp(buffer->line[y], presented->line[y], row_bytes));
              y++)
             memcpy(presented->line[y], buffer->line[y], row_bytes);

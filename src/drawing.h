@@ -57,6 +57,9 @@ inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
 // screen's depth. Only the bands of rows that changed since the last
 // presentation are sent; a frame equal to the last one sends nothing.
 void present_frame();
+// The same for a frame whose rows outside from..to are known to be as last
+// presented: only those rows are looked at.
+void present_rows(int from, int to);
 // Something drew on the screen itself: the next presentation sends it all.
 void screen_cleared();
 

@@ -330,12 +330,16 @@ void side_select_scene()
     // the rest of the buffer holds the picture the screen shows, and only the
     // preview's rows are drawn again.
     uint64_t state = sides_state();
-    bool band = screen_shows(SCENE_SIDES, state);
-    if (band)
-        set_clip_rect(buffer, 0, PREVIEW_Y, buffer->w - 1, PREVIEW_Y + preview_height() - 1);
-    draw_sides();
-    set_clip_rect(buffer, 0, 0, buffer->w - 1, buffer->h - 1);
-    present_frame();
+    if (screen_shows(SCENE_SIDES, state)) {
+        int bottom = PREVIEW_Y + preview_height() - 1;
+        set_clip_rect(buffer, 0, PREVIEW_Y, buffer->w - 1, bottom);
+        draw_sides();
+        set_clip_rect(buffer, 0, 0, buffer->w - 1, buffer->h - 1);
+        present_rows(PREVIEW_Y, bottom);
+    } else {
+        draw_sides();
+        present_frame();
+    }
     now_showing(SCENE_SIDES, state);
 }
 

@@ -243,6 +243,19 @@ TEST(Drawing, PresentationSendsExactlyTheChangedBands)
             ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
     destroy_bitmap(marks);
     destroy_bitmap(marks_shown);
+
+    // told which rows may have changed, it looks at those alone
+    clear_to_color(screen, SENTINEL);
+    rectfill(buffer, 0, 100, buffer->w - 1, 109, makecol(0, 0, 200));
+    rectfill(buffer, 0, 300, buffer->w - 1, 304, makecol(0, 0, 200));
+    present_rows(95, 200);
+    std::vector<int> rows = sent_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), want.front());
+    EXPECT_LT(rows.back(), 200 * scrH / buffer->h);
+    present_frame(); // the rest follows with the next whole look
+    rows = sent_rows();
+    EXPECT_EQ(rows.back(), want.back());
     destroy_bitmap(expected);
     screen_cleared();
 }

@@ -322,13 +322,14 @@ TEST_F(SideSelection, TicksBetweenChangesDrawOnlyThePreviewRow)
         // a row far from the preview: drawn again only when the picture changed
         putpixel(buffer, 5, 300, SENTINEL);
         tick();
+        bool full = getpixel(buffer, 5, 300) != SENTINEL;
+        putpixel(buffer, 5, 300, makecol(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b));
+        (full ? full_ticks : band_ticks)++;
+        // only the preview's rows were looked at: the mark was not sent
         stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
         for (int y = 0; y < scrH; y++)
             ASSERT_EQ(0, memcmp(expected->line[y], screen->line[y], scrW * 4))
                 << "tick " << t << ", screen row " << y;
-        bool full = getpixel(buffer, 5, 300) != SENTINEL;
-        putpixel(buffer, 5, 300, makecol(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b));
-        (full ? full_ticks : band_ticks)++;
         blit(buffer, got, 0, 0, 0, 0, buffer->w, buffer->h);
         draw_sides(); // the whole picture afresh, from the same state
         for (int y = 0; y < buffer->h; y++)
