@@ -25,6 +25,7 @@ protected:
         release_all_inputs();
         prepare_select_scene();
         quitscene = false;
+        screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {

@@ -17,6 +17,7 @@ protected:
         release_all_inputs();
         quitscene = false;
         quitall = false;
+        screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
