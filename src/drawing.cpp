@@ -252,6 +252,7 @@ struct stretch_maps {
     int sw, sh, dw, dh;
     std::vector<int> column, row; // source column of each screen column, row of each row
     std::vector<int> top, bottom; // first screen row from each source row on, last up to it
+    std::vector<int> left, right; // the same for the columns
 };
 
 // Reads the maps off the library's own stretch of a picture whose pixels
@@ -271,6 +272,8 @@ static void make_maps(stretch_maps &m, int sw, int sh, int dw, int dh)
     m.row.assign(dh, 0);
     m.top.assign(sh, dh);
     m.bottom.assign(sh, -1);
+    m.left.assign(sw, dw);
+    m.right.assign(sw, -1);
     for (int x = 0; x < dw; x++)
         m.column[x] = ((uint32_t *)out->line[0])[x] & 0xFFF;
     for (int y = 0; y < dh; y++)
@@ -281,6 +284,12 @@ static void make_maps(stretch_maps &m, int sw, int sh, int dw, int dh)
     for (int y = 0; y < dh; y++)
         for (int r = m.row[y]; r < sh && m.bottom[r] < y; r++)
             m.bottom[r] = y;
+    for (int x = dw - 1; x >= 0; x--)
+        for (int c = m.column[x]; c >= 0 && m.left[c] > x; c--)
+            m.left[c] = x;
+    for (int x = 0; x < dw; x++)
+        for (int c = m.column[x]; c < sw && m.right[c] < x; c++)
+            m.right[c] = x;
     destroy_bitmap(coords);
     destroy_bitmap(out);
 }
@@ -348,29 +357,43 @@ static void present_plainly()
     blit(plain_stretch, screen, 0, 0, 0, 0, scrW, scrH);
 }
 
-// Buffer rows first..last onto the screen rows they cover.
-static void send_band(int first, int last)
+// Buffer rows first..last, columns from..to, onto the screen pixels they cover.
+static void send_band(int first, int last, int from, int to)
 {
     int top = maps.top[first], bottom = maps.bottom[last];
-    if (top > bottom)
-        return; // rows the stretch leaves out
-    int depth = bitmap_color_depth(stretched);
+    int x = maps.left[from], w = maps.right[to] - x + 1;
+    if (top > bottom || w <= 0)
+        return; // pixels the stretch leaves out
+    int depth = bitmap_color_depth(stretched), bytes = BYTES_PER_PIXEL(depth);
+    const int *column = maps.column.data() + x;
     for (int y = top; y <= bottom; y++) {
         const uint32_t *s = (const uint32_t *)buffer->line[maps.row[y]];
+        unsigned char *d = stretched->line[y] + x * bytes;
         if (y > top && maps.row[y] == maps.row[y - 1])
-            memcpy(stretched->line[y], stretched->line[y - 1],
-                   (size_t)scrW * BYTES_PER_PIXEL(depth));
+            memcpy(d, stretched->line[y - 1] + x * bytes, (size_t)w * bytes);
         else if (depth == 16)
-            stretch_row_hi<6>((uint16_t *)stretched->line[y], s, maps.column.data(), scrW,
-                              _rgb_r_shift_16, _rgb_g_shift_16, _rgb_b_shift_16);
+            stretch_row_hi<6>((uint16_t *)d, s, column, w, _rgb_r_shift_16, _rgb_g_shift_16,
+                              _rgb_b_shift_16);
         else if (depth == 15)
-            stretch_row_hi<5>((uint16_t *)stretched->line[y], s, maps.column.data(), scrW,
-                              _rgb_r_shift_15, _rgb_g_shift_15, _rgb_b_shift_15);
+            stretch_row_hi<5>((uint16_t *)d, s, column, w, _rgb_r_shift_15, _rgb_g_shift_15,
+                              _rgb_b_shift_15);
         else
-            stretch_row((uint32_t *)stretched->line[y], s, maps.column.data(), scrW);
+            stretch_row((uint32_t *)d, s, column, w);
     }
     // at depths without rows of their own (8, 24 bits) the library converts
-    blit(stretched, screen, 0, top, 0, top, scrW, bottom - top + 1);
+    blit(stretched, screen, x, top, x, top, w, bottom - top + 1);
+}
+
+// Widens from..to to the columns where rows a and b differ (they do somewhere).
+static void changed_columns(const uint32_t *a, const uint32_t *b, int w, int &from, int &to)
+{
+    int l = 0, r = w - 1;
+    while (l < r && a[l] == b[l])
+        l++;
+    while (r > l && a[r] == b[r])
+        r--;
+    from = std::min(from, l);
+    to = std::max(to, r);
 }
 
 void present_frame() { present_rows(0, buffer->h - 1); }
@@ -397,7 +420,7 @@ void present_rows(int from, int to)
         presented_valid = false;
     }
 
-    // each band of rows that changed, on its own
+    // each band of rows that changed, on its own, as wide as its changes
     const size_t row_bytes = buffer->w * sizeof(uint32_t);
     if (!presented_valid) {
         from = 0;
@@ -409,12 +432,17 @@ void present_rows(int from, int to)
             y++;
             continue;
         }
-        int first = y;
+        int first = y, left = presented_valid ? buffer->w : 0,
+            right = presented_valid ? -1 : buffer->w - 1;
         for (; y <= to &&
                !(presented_valid && !memcmp(buffer->line[y], presented->line[y], row_bytes));
-             y++)
+             y++) {
+            if (presented_valid)
+                changed_columns((const uint32_t *)buffer->line[y],
+                                (const uint32_t *)presented->line[y], buffer->w, left, right);
             memcpy(presented->line[y], buffer->line[y], row_bytes);
-        send_band(first, y - 1);
+        }
+        send_band(first, y - 1, left, right);
     }
     presented_valid = true;
 }

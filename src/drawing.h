@@ -55,7 +55,8 @@ inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
 
 // The presentation step: buffer stretched onto the whole screen, in the
 // screen's depth. Only the bands of rows that changed since the last
-// presentation are sent; a frame equal to the last one sends nothing.
+// presentation are sent, each as wide as its changes; a frame equal to the
+// last one sends nothing.
 void present_frame();
 // The same for a frame whose rows outside from..to are known to be as last
 // presented: only those rows are looked at.

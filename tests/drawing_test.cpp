@@ -194,9 +194,9 @@ TEST(Drawing, PresentationConvertsToEveryScreenDepthAsTheLibraryDoes)
     }
 }
 
-// Only the bands of rows that changed reach the screen, each on its own:
-// the rows between two bands are not sent again, and a frame equal to the
-// last one sends nothing.
+// Only the bands of rows that changed reach the screen, each on its own and
+// as wide as its changes: the rows between two bands are not sent again, and
+// a frame equal to the last one sends nothing.
 TEST(Drawing, PresentationSendsExactlyTheChangedBands)
 {
     srand(9);
@@ -222,25 +222,34 @@ TEST(Drawing, PresentationSendsExactlyTheChangedBands)
     rectfill(buffer, 0, 100, buffer->w - 1, 109, makecol(200, 0, 0));
     rectfill(buffer, 300, 300, 310, 304, makecol(0, 200, 0));
     present_frame();
-    // the screen rows that show them, by the library's own stretch
+    // the screen pixels that show them, by the library's own stretch: those
+    // and no others were sent, and they show the frame
     BITMAP *marks = create_bitmap_ex(32, buffer->w, buffer->h);
     BITMAP *marks_shown = create_bitmap_ex(32, scrW, scrH);
     clear_bitmap(marks);
-    rectfill(marks, 0, 100, 0, 109, makecol32(255, 255, 255));
-    rectfill(marks, 0, 300, 0, 304, makecol32(255, 255, 255));
+    rectfill(marks, 0, 100, buffer->w - 1, 109, makecol32(255, 255, 255));
+    rectfill(marks, 300, 300, 310, 304, makecol32(255, 255, 255));
     stretch_blit(marks, marks_shown, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
-    std::vector<int> want;
-    for (int y = 0; y < scrH; y++)
-        if (getpixel(marks_shown, 0, y) != makecol32(0, 0, 0))
-            want.push_back(y);
-    EXPECT_EQ(sent_rows(), want);
-    EXPECT_GE(want.size(), 20u);
-    // and what was sent is the frame
     BITMAP *expected = create_bitmap(scrW, scrH);
     stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
-    for (int y : want)
-        for (int x = 0; x < scrW; x++)
-            ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
+    std::vector<int> want;
+    long marked = 0;
+    for (int y = 0; y < scrH; y++) {
+        bool row_marked = false;
+        for (int x = 0; x < scrW; x++) {
+            bool mark = getpixel(marks_shown, x, y) != makecol32(0, 0, 0);
+            marked += mark;
+            row_marked = row_marked || mark;
+            if (mark)
+                ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
+            else
+                ASSERT_EQ(getpixel(screen, x, y), SENTINEL) << "sent: " << x << ", " << y;
+        }
+        if (row_marked)
+            want.push_back(y);
+    }
+    EXPECT_GE(want.size(), 20u);
+    EXPECT_LT(marked, (long)want.size() * scrW) << "the narrow band went out across";
     destroy_bitmap(marks);
     destroy_bitmap(marks_shown);
 
