@@ -92,15 +92,43 @@ void BM_TwoFighterFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TwoFighterFrame)->Unit(benchmark::kMicrosecond);
 
-// A whole frame to the screen (one that changed from the last in every row).
+// A whole frame to the screen (one that changed from the last in every row),
+// on a screen of the depth given: 32 bits, or 16 where every pixel is
+// converted on the way.
 void BM_Presentation(benchmark::State &state)
 {
+    BITMAP *own = screen;
+    screen = create_bitmap_ex((int)state.range(0), scrW, scrH);
     for (auto _ : state) {
         screen_cleared();
         present_frame();
     }
+    destroy_bitmap(screen);
+    screen = own;
+    screen_cleared();
 }
-BENCHMARK(BM_Presentation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Presentation)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// A title tick once the logo stands, between the prompt's blinks, and one
+// that draws (the prompt goes on or off), taken in turn as the blink runs.
+void BM_TitleTick(benchmark::State &state)
+{
+    for (int t = 0; t < 80; t++)
+        render_menu(); // the fade and the slide
+    for (auto _ : state)
+        render_menu();
+}
+BENCHMARK(BM_TitleTick)->Unit(benchmark::kMicrosecond);
+
+// A side-selection tick between changes: the preview row walks a step.
+void BM_SideSelectionTick(benchmark::State &state)
+{
+    prepare_select_scene();
+    screen_cleared();
+    for (auto _ : state)
+        side_select_scene();
+}
+BENCHMARK(BM_SideSelectionTick)->Unit(benchmark::kMicrosecond);
 
 // Start-up: the nine image packs and the sound pack, as the game loads
 // them, samples and music included (the audio runs on SDL's dummy driver).

@@ -56,9 +56,6 @@ extern BITMAP *exparticle; // one debris piece, made at start-up
 
 // -------------------------------------------------------------- functions
 
-// Draws n passes (2..7) of a cross at the cell corner (x, y) in one go,
-// arms[] cells long (right, left, down, up), as they look drawn pass by pass.
-void draw_folded_cross(BITMAP *buffer, int x, int y, const int arms[4], int n);
 // A burnt brick at cell (xpos, ypos) leaves a bonus one time in four.
 void place_bonus(int xpos, int ypos);
 

@@ -1,13 +1,9 @@
-// main.cpp - start-up and shutdown, the back buffer and its presentation,
-// the scene flags, the round frame and referee, the match and the title menu.
+// main.cpp - start-up and shutdown, the back buffer, the scene flags, the
+// round frame and referee, the match and the title menu.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
-#include <cstring>
-#include <vector>
 #include "main.h"
-#include <allegro/internal/aintern.h>
 #include "bomb.h"
 #include "detonix.h"
 
@@ -41,101 +37,6 @@ static void wait_for(const std::atomic<bool> &flag,
         rest(POLL_MS);
 }
 
-// The fast presentation: the same stretch as the library's, row by row from
-// maps of which source pixel each screen pixel takes, into a memory picture
-// that then goes to the screen in one plain copy. Screen rows that repeat a
-// source row are copied from the row above.
-struct stretch_maps {
-    int sw, sh, dw, dh;
-    std::vector<int> column, row; // source column of each screen column, row of each row
-};
-
-// Reads the maps off the library's own stretch of a picture whose pixels
-// hold their coordinates, so both paths pick the very same pixels.
-static void make_maps(stretch_maps &m, int sw, int sh, int dw, int dh)
-{
-    BITMAP *coords = create_bitmap_ex(32, sw, sh), *out = create_bitmap_ex(32, dw, dh);
-    for (int y = 0; y < sh; y++)
-        for (int x = 0; x < sw; x++)
-            ((uint32_t *)coords->line[y])[x] = (uint32_t)(y << 12 | x);
-    stretch_blit(coords, out, 0, 0, sw, sh, 0, 0, dw, dh);
-    m = {sw, sh, dw, dh, std::vector<int>(dw), std::vector<int>(dh)};
-    for (int x = 0; x < dw; x++)
-        m.column[x] = ((uint32_t *)out->line[0])[x] & 0xFFF;
-    for (int y = 0; y < dh; y++)
-        m.row[y] = ((uint32_t *)out->line[y])[0] >> 12;
-    destroy_bitmap(coords);
-    destroy_bitmap(out);
-}
-
-HOT_LOOP static void
-stretch_row(uint32_t *__restrict d, const uint32_t *__restrict s, const int *__restrict column,
-            int w)
-{
-    for (int x = 0; x < w; x++)
-        d[x] = s[column[x]];
-}
-
-// The buffer as last presented: rows that have not changed since are not
-// sent to the screen again (the screen still shows them).
-static BITMAP *presented;
-static bool presented_valid;
-
-void screen_cleared() { presented_valid = false; }
-
-void present_frame()
-{
-    static stretch_maps maps;
-    static BITMAP *stretched;
-    if (!fast_drawing || bitmap_color_depth(buffer) != 32 || bitmap_color_depth(screen) != 32) {
-        stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
-        presented_valid = false;
-        return;
-    }
-    if (!stretched || maps.sw != buffer->w || maps.sh != buffer->h || maps.dw != scrW ||
-        maps.dh != scrH) {
-        if (stretched)
-            destroy_bitmap(stretched);
-        if (presented)
-            destroy_bitmap(presented);
-        stretched = create_bitmap_ex(32, scrW, scrH);
-        presented = create_bitmap_ex(32, buffer->w, buffer->h);
-        make_maps(maps, buffer->w, buffer->h, scrW, scrH);
-        presented_valid = false;
-    }
-
-    // the band of buffer rows that changed
-    const size_t row_bytes = buffer->w * sizeof(uint32_t);
-    int first = 0, last = buffer->h - 1;
-    if (presented_valid) {
-        while (first <= last && !memcmp(buffer->line[first], presented->line[first], row_bytes))
-            first++;
-        if (first > last)
-            return; // the screen shows this frame already
-        while (!memcmp(buffer->line[last], presented->line[last], row_bytes))
-            last--;
-    }
-    for (int y = first; y <= last; y++)
-        memcpy(presented->line[y], buffer->line[y], row_bytes);
-    presented_valid = true;
-
-    int top = -1, bottom = -1;
-    for (int y = 0; y < scrH; y++) {
-        if (maps.row[y] < first || maps.row[y] > last)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        uint32_t *d = (uint32_t *)stretched->line[y];
-        if (y > top && maps.row[y] == maps.row[y - 1])
-            memcpy(d, stretched->line[y - 1], scrW * sizeof(uint32_t));
-        else
-            stretch_row(d, (const uint32_t *)buffer->line[maps.row[y]], maps.column.data(), scrW);
-    }
-    if (top >= 0)
-        blit(stretched, screen, 0, top, 0, top, scrW, bottom - top + 1);
-}
-
 void init()
 {
     int depth, res;
@@ -158,6 +59,17 @@ void init()
         allegro_message(GFX_ERROR);
         std::exit(-1);
     }
+    // Every picture in memory is 32-bit with its alpha whatever the desktop's
+    // depth (the packs load, and the buffers are made, at this depth); the
+    // presentation converts to the screen's. Their channels stand in the
+    // order of a 32-bit desktop's, so the blends come out as they do there.
+    set_color_depth(32);
+    if (bitmap_color_depth(screen) != 32) {
+        _rgb_r_shift_32 = 16;
+        _rgb_g_shift_32 = 8;
+        _rgb_b_shift_32 = 0;
+        _rgb_a_shift_32 = 24;
+    }
     enable_triple_buffer();
     install_timer();
     install_keyboard();
@@ -171,69 +83,6 @@ void deinit()
     stop_music(0);
     stop_music(1);
     clear_keybuf();
-}
-
-// ================================================================ drawing
-
-bool fast_drawing = true;
-
-// One clipped row; PER_PIXEL takes each pixel's weight from its alpha.
-// Written so that the compiler can blend several pixels at once; the AVX2
-// copy is picked at run time where the processor has it.
-template <bool PER_PIXEL>
-HOT_LOOP static void blend_row(uint32_t *__restrict d, const uint32_t *__restrict s, int w, int ashift,
-                      uint32_t opacity)
-{
-    for (int i = 0; i < w; i++) {
-        uint32_t c = s[i], old = d[i];
-        uint32_t n = PER_PIXEL ? (c >> ashift) & 0xFF : opacity;
-        uint32_t mixed = blend32(c, old, n);
-        d[i] = c == MASK_COLOR_32 ? old : mixed;
-    }
-}
-
-bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy)
-{
-    sx = sy = 0;
-    if (dst->clip) {
-        if (x < dst->cl) {
-            sx = dst->cl - x;
-            w -= sx;
-            x = dst->cl;
-        }
-        if (y < dst->ct) {
-            sy = dst->ct - y;
-            h -= sy;
-            y = dst->ct;
-        }
-        if (x + w > dst->cr)
-            w = dst->cr - x;
-        if (y + h > dst->cb)
-            h = dst->cb - y;
-    }
-    return w > 0 && h > 0;
-}
-
-void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
-{
-    bool per_pixel = _blender_func32 == _blender_alpha32;
-    bool uniform = _blender_func32 == _blender_trans24;
-    if (!fast_drawing || !(per_pixel || uniform) || bitmap_color_depth(dst) != 32 ||
-        bitmap_color_depth(src) != 32 || !is_memory_bitmap(dst) || !is_memory_bitmap(src)) {
-        draw_trans_sprite(dst, src, x, y);
-        return;
-    }
-    int sx, sy, w = src->w, h = src->h;
-    if (!clip_sprite(dst, x, y, w, h, sx, sy))
-        return;
-    for (int row = 0; row < h; row++) {
-        const uint32_t *s = (const uint32_t *)src->line[sy + row] + sx;
-        uint32_t *d = (uint32_t *)dst->line[y + row] + x;
-        if (per_pixel)
-            blend_row<true>(d, s, w, _rgb_a_shift_32, 0);
-        else
-            blend_row<false>(d, s, w, 0, (uint32_t)_blender_alpha);
-    }
 }
 
 // ============================================================ round frame
@@ -476,17 +325,14 @@ void render_menu()
     static int y = 150;
     static char b = 0;
 
-    clear_to_color(buffer, makecol(168, 188, 30));
     if (q > 249)
         q = 250;
     else
         q += 5;
     if (q == 250 && y > 60)
         y -= 3;
-    set_trans_blender(255, 255, 255, q);
-    trans_sprite(buffer, intro[0], 150, y);
-    trans_sprite(buffer, messages[4], 10, 400);
     quitscene = false;
+    bool prompt = false;
     if (y <= 60) {
         if (key[KEY_ENTER])
             quitscene = true;
@@ -494,18 +340,28 @@ void render_menu()
         if (joy[0].button[3].b)
             quitscene = true;
         b += 1;
-        if (b <= 33)
-            trans_sprite(buffer, messages[3], 210, 275);
+        prompt = b <= 33;
         if (b > 40)
             b = 0;
-        set_alpha_blender();
     }
     if (key[KEY_ESC]) {
         quitall = true;
         quitscene = true;
     }
+    // the picture is the fade, the slide and the prompt's blink: a tick that
+    // changes none of them leaves the screen as it is
+    uint64_t state = (uint64_t)q << 32 | (uint64_t)(uint32_t)y << 1 | prompt;
+    if (screen_shows(SCENE_TITLE, state))
+        return;
+    clear_to_color(buffer, makecol(168, 188, 30));
+    set_trans_blender(255, 255, 255, q);
+    trans_sprite(buffer, intro[0], 150, y);
+    trans_sprite(buffer, messages[4], 10, 400);
+    if (prompt)
+        trans_sprite(buffer, messages[3], 210, 275);
     set_alpha_blender();
     present_frame();
+    now_showing(SCENE_TITLE, state);
 }
 
 void front_end_loop()

@@ -7,13 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include "bonus.h"
+#include "drawing.h"
 
 class DETONIX;
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 // ================================================================ main
-// Start-up, back buffer and presentation, scene flags, the round frame and
+// Start-up, back buffer, scene flags, the round frame and
 // referee, the match and the title menu.
 
 extern int scrW;   // screen mode requested; every frame is stretched onto it
@@ -33,12 +34,6 @@ extern void (*wait_ms)(unsigned int ms);
 int _mangled_main();
 void init();
 void deinit();
-// The presentation step: one stretched copy of buffer onto the whole screen
-// (rows unchanged since the last one are not sent again).
-void present_frame();
-// Something drew on the screen itself: the next presentation sends it all.
-void screen_cleared();
-
 // Round frame (25 ms handler) and the referee.
 void render_ingame();
 void render_round(); // the frame's drawing and flame and bonus checks, unpresented
@@ -55,38 +50,6 @@ void finish_round();      // score, no-winner card, celebration
 void show_round();
 int check_finale();       // slot that reached the winning score, or 50
 void render_winner(int type);
-
-// Drawing: every translucent sprite goes through trans_sprite, which does
-// what draw_trans_sprite does under the current blender (the per-pixel alpha
-// blender or a uniform opacity), with the game's own loops for 32-bit memory
-// bitmaps. With fast_drawing false it is the library's call, unchanged, and
-// the explosion draws its cross once per pass instead of folding the passes.
-extern bool fast_drawing;
-void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
-// Clips a w x h picture placed at (x, y) to dst's clipping rectangle: moves
-// the place and shrinks the size to what shows, and gives the first picture
-// pixel that shows in (sx, sy). False when none of it shows.
-bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy);
-
-// The hot pixel loops: built for speed, with an AVX2 copy that is picked when
-// the program loads. The thread sanitizer cannot run that picking (it runs
-// before the sanitizer itself is up), so its build keeps the plain copy.
-#if defined(__SANITIZE_THREAD__)
-#define HOT_LOOP __attribute__((optimize("O3")))
-#else
-#define HOT_LOOP __attribute__((optimize("O3"), target_clones("avx2", "default")))
-#endif
-
-// The library's 32-bit blend of colour c over d with weight n (0..255),
-// reproduced bit for bit. The kept bits (0..23) come out the same in 32-bit
-// arithmetic as in the library's 64-bit.
-inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
-{
-    n += n != 0;
-    uint32_t rb = ((((c & 0xFF00FF) - (d & 0xFF00FF)) * n) >> 8) + d;
-    uint32_t g = ((((c & 0xFF00) - (d & 0xFF00)) * n) >> 8) + (d & 0xFF00);
-    return (rb & 0xFF00FF) | (g & 0xFF00);
-}
 
 // Title menu (25 ms handler) and the front-end loop.
 void render_menu();
@@ -152,6 +115,9 @@ void try_select_minus(int pl);
 bool prepare_players(bool frombackup);
 
 void side_select_scene(); // 80 ms handler
+// The side selection's picture as the roster, the bubble and the preview
+// step stand, drawn within buffer's clipping rectangle.
+void draw_sides();
 void scan_sides();
 int image_selector(int count);
 void select_winingscore(); // main thread

@@ -1,5 +1,6 @@
 // select_scene.cpp - the roster, the side selection and the winning-score
 // screen: who plays which colour, who is a computer, how the match is set.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include "detonix.h"
@@ -219,48 +220,19 @@ static BITMAP *heading_panel()
     return panel;
 }
 
-void side_select_scene()
-{
-    static int pass;
-    static const struct { int side, phase; } preview[8] = {
-        {0, 3}, {1, 5}, {2, 0}, {3, 6}, {5, 1}, {6, 0}, {7, 4}, {8, 2}};
-    static const int function_keys[7] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4,
-                                         KEY_F5, KEY_F6, KEY_F7};
+// The preview row: each side's fighter walking in place, a step per tick.
+static const struct {
+    int side, phase;
+} preview[8] = {{0, 3}, {1, 5}, {2, 0}, {3, 6}, {5, 1}, {6, 0}, {7, 4}, {8, 2}};
+enum { PREVIEW_Y = 50 };
 
-    imagecount = (imagecount + 1) % 8;
-    quitscene = false;
+void draw_sides()
+{
     clear_to_color(buffer, background());
     set_alpha_blender();
-
     for (const auto &p : preview)
         trans_sprite(buffer, side_set(p.side)[image_selector(imagecount + p.phase)],
-                          150 + 40 * p.side, 50);
-
-    scan_sides();
-
-    if (confirm_held()) {
-        // counted as they will play: computers get their sides later
-        computers_without_side();
-        if (prepare_players(false))
-            quitscene = true;
-        else
-            playertypes[7] = true;
-    }
-
-    if (keydown == 0)
-        for (int k = 0; k < 7; k++)
-            if (key[function_keys[k]]) {
-                keydown = 1;
-                playertypes[7 - k] = !playertypes[7 - k];
-            }
-    bool any_held = false;
-    for (int k = 0; k < 7; k++)
-        any_held = any_held || key[function_keys[k]];
-    if (!any_held)
-        keydown = 0;
-
-    computers_without_side();
-
+                     150 + 40 * p.side, PREVIEW_Y);
     for (int i = 0; i < 8; i++) {
         int y = 90 + 40 * i;
         if (i == 0)
@@ -288,6 +260,61 @@ void side_select_scene()
     textout_ex(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100), -1);
     textout_ex(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
                makecol(0, 100, 0), -1);
+    trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
+}
+
+// Everything but the preview step that the picture shows.
+static uint64_t sides_state()
+{
+    uint64_t state = (uint64_t)mi << 40 | (uint64_t)mx << 32;
+    for (int i = 0; i < 8; i++)
+        state |= (uint64_t)(player[i] & 15) << 4 * i | (uint64_t)playertypes[i] << (44 + i);
+    return state;
+}
+
+// The rows the preview row's pictures can cover.
+static int preview_height()
+{
+    int h = 0;
+    for (const auto &p : preview)
+        for (int step = 0; step < 8; step++)
+            h = std::max(h, side_set(p.side)[image_selector(step)]->h);
+    return h;
+}
+
+void side_select_scene()
+{
+    static int pass;
+    static const int function_keys[7] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4,
+                                         KEY_F5, KEY_F6, KEY_F7};
+
+    imagecount = (imagecount + 1) % 8;
+    quitscene = false;
+
+    scan_sides();
+
+    if (confirm_held()) {
+        // counted as they will play: computers get their sides later
+        computers_without_side();
+        if (prepare_players(false))
+            quitscene = true;
+        else
+            playertypes[7] = true;
+    }
+
+    if (keydown == 0)
+        for (int k = 0; k < 7; k++)
+            if (key[function_keys[k]]) {
+                keydown = 1;
+                playertypes[7 - k] = !playertypes[7 - k];
+            }
+    bool any_held = false;
+    for (int k = 0; k < 7; k++)
+        any_held = any_held || key[function_keys[k]];
+    if (!any_held)
+        keydown = 0;
+
+    computers_without_side();
 
     pass++;
     if (pass == 30) {
@@ -298,9 +325,22 @@ void side_select_scene()
     }
     if (mx == NO_SIDE)
         mx = 5; // never over the empty column
-    trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
 
-    present_frame();
+    // Between changes of the roster or the bubble only the preview row moves:
+    // the rest of the buffer holds the picture the screen shows, and only the
+    // preview's rows are drawn again.
+    uint64_t state = sides_state();
+    if (screen_shows(SCENE_SIDES, state)) {
+        int bottom = PREVIEW_Y + preview_height() - 1;
+        set_clip_rect(buffer, 0, PREVIEW_Y, buffer->w - 1, bottom);
+        draw_sides();
+        set_clip_rect(buffer, 0, 0, buffer->w - 1, buffer->h - 1);
+        present_rows(PREVIEW_Y, bottom);
+    } else {
+        draw_sides();
+        present_frame();
+    }
+    now_showing(SCENE_SIDES, state);
 }
 
 // ========================================================== winning score
@@ -368,7 +408,8 @@ void select_winingscore()
         if (confirm_held())
             break;
     }
-    clear_to_color(screen, background());
+    clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), BACKGROUND[0],
+                                         BACKGROUND[1], BACKGROUND[2]));
     screen_cleared();
     wait_ms(1000);
 }

@@ -128,6 +128,147 @@ TEST(Drawing, PresentationSendsOnlyWhatChangedAndStillShowsEveryFrame)
     destroy_bitmap(expected);
 }
 
+// A stand-in screen of another depth while it lives; the presentation
+// starts afresh on it, and on the screen it gives back.
+class ScreenOfDepth {
+public:
+    explicit ScreenOfDepth(int depth) : old(screen)
+    {
+        screen = create_bitmap_ex(depth, scrW, scrH);
+        screen_cleared();
+    }
+    ~ScreenOfDepth()
+    {
+        destroy_bitmap(screen);
+        screen = old;
+        screen_cleared();
+    }
+    ScreenOfDepth(const ScreenOfDepth &) = delete;
+    ScreenOfDepth &operator=(const ScreenOfDepth &) = delete;
+
+private:
+    BITMAP *old;
+};
+
+// The screen shows buffer as the library shows it at the screen's depth:
+// its own stretch in the buffer's depth, converted by its own blit.
+void expect_library_picture(const char *what)
+{
+    BITMAP *stretched = create_bitmap_ex(32, scrW, scrH);
+    BITMAP *expected = create_bitmap_ex(bitmap_color_depth(screen), scrW, scrH);
+    stretch_blit(buffer, stretched, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    blit(stretched, expected, 0, 0, 0, 0, scrW, scrH);
+    for (int y = 0; y < scrH; y++)
+        for (int x = 0; x < scrW; x++)
+            if (!(pixel(expected, x, y) == pixel(screen, x, y))) {
+                ADD_FAILURE() << what << ": at " << x << ", " << y << " "
+                              << pixel(screen, x, y) << " instead of " << pixel(expected, x, y);
+                y = scrH;
+                break;
+            }
+    destroy_bitmap(stretched);
+    destroy_bitmap(expected);
+}
+
+// Pictures stay 32-bit in memory whatever the desktop's depth; the screen
+// gets every pixel as the library would convert it, at each depth a desktop
+// may have, for a whole frame and for one that changed in a band.
+TEST(Drawing, PresentationConvertsToEveryScreenDepthAsTheLibraryDoes)
+{
+    for (int depth : {32, 24, 16, 15}) {
+        SCOPED_TRACE(depth);
+        ScreenOfDepth deep(depth);
+        srand(11);
+        random_background(buffer);
+        present_frame();
+        expect_library_picture("a whole frame");
+        rectfill(buffer, 30, 100, 600, 140, makecol(250, 120, 7));
+        present_frame();
+        expect_library_picture("a band changed");
+        // the slow path the same, converted by the library
+        fast_drawing = false;
+        rectfill(buffer, 0, 0, 40, 40, makecol(3, 250, 90));
+        present_frame();
+        fast_drawing = true;
+        expect_library_picture("the library's path");
+    }
+}
+
+// Only the bands of rows that changed reach the screen, each on its own and
+// as wide as its changes: the rows between two bands are not sent again, and
+// a frame equal to the last one sends nothing.
+TEST(Drawing, PresentationSendsExactlyTheChangedBands)
+{
+    srand(9);
+    random_background(buffer);
+    screen_cleared();
+    present_frame();
+    const int SENTINEL = makecol(1, 2, 3);
+    auto sent_rows = [&]() {
+        std::vector<int> rows;
+        for (int y = 0; y < scrH; y++)
+            for (int x = 0; x < scrW; x++)
+                if (getpixel(screen, x, y) != SENTINEL) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    clear_to_color(screen, SENTINEL); // whatever is sent again shows
+    present_frame();
+    EXPECT_TRUE(sent_rows().empty()) << "an unchanged frame was sent";
+
+    // two bands: rows 100..109 across, and a few pixels of rows 300..304
+    rectfill(buffer, 0, 100, buffer->w - 1, 109, makecol(200, 0, 0));
+    rectfill(buffer, 300, 300, 310, 304, makecol(0, 200, 0));
+    present_frame();
+    // the screen pixels that show them, by the library's own stretch: those
+    // and no others were sent, and they show the frame
+    BITMAP *marks = create_bitmap_ex(32, buffer->w, buffer->h);
+    BITMAP *marks_shown = create_bitmap_ex(32, scrW, scrH);
+    clear_bitmap(marks);
+    rectfill(marks, 0, 100, buffer->w - 1, 109, makecol32(255, 255, 255));
+    rectfill(marks, 300, 300, 310, 304, makecol32(255, 255, 255));
+    stretch_blit(marks, marks_shown, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    BITMAP *expected = create_bitmap(scrW, scrH);
+    stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+    std::vector<int> want;
+    long marked = 0;
+    for (int y = 0; y < scrH; y++) {
+        bool row_marked = false;
+        for (int x = 0; x < scrW; x++) {
+            bool mark = getpixel(marks_shown, x, y) != makecol32(0, 0, 0);
+            marked += mark;
+            row_marked = row_marked || mark;
+            if (mark)
+                ASSERT_EQ(pixel(expected, x, y), pixel(screen, x, y)) << "at " << x << ", " << y;
+            else
+                ASSERT_EQ(getpixel(screen, x, y), SENTINEL) << "sent: " << x << ", " << y;
+        }
+        if (row_marked)
+            want.push_back(y);
+    }
+    EXPECT_GE(want.size(), 20u);
+    EXPECT_LT(marked, (long)want.size() * scrW) << "the narrow band went out across";
+    destroy_bitmap(marks);
+    destroy_bitmap(marks_shown);
+
+    // told which rows may have changed, it looks at those alone
+    clear_to_color(screen, SENTINEL);
+    rectfill(buffer, 0, 100, buffer->w - 1, 109, makecol(0, 0, 200));
+    rectfill(buffer, 0, 300, buffer->w - 1, 304, makecol(0, 0, 200));
+    present_rows(95, 200);
+    std::vector<int> rows = sent_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), want.front());
+    EXPECT_LT(rows.back(), 200 * scrH / buffer->h);
+    present_frame(); // the rest follows with the next whole look
+    rows = sent_rows();
+    EXPECT_EQ(rows.back(), want.back());
+    destroy_bitmap(expected);
+    screen_cleared();
+}
+
 // Everything a round frame reads and writes, to play one stretch twice.
 struct RoundState {
     char cells[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];

@@ -2,6 +2,7 @@
 // through the sides, and what each tick draws. Each test runs in its own
 // process, so the scene's counters start as after program start.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <set>
 #include <vector>
 #include "front_end_fixture.h"
@@ -24,6 +25,7 @@ protected:
         release_all_inputs();
         prepare_select_scene();
         quitscene = false;
+        screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
@@ -301,6 +303,46 @@ TEST(ImageSelector, WalkingCycleOverTheDownFrames)
     const int frames[14] = {5, 6, 7, 6, 5, 8, 9, 8, 5, 6, 7, 6, 5, 8};
     for (int count = 0; count < 14; count++)
         EXPECT_EQ(image_selector(count), frames[count]) << "count " << count;
+}
+
+// Between changes of the roster or the bubble a tick draws only the rows of
+// the walking preview; every tick still leaves the whole picture in the
+// buffer, as a fresh drawing of the same state makes it, and on the screen.
+TEST_F(SideSelection, TicksBetweenChangesDrawOnlyThePreviewRow)
+{
+    const int SENTINEL = makecol(1, 2, 3);
+    BITMAP *got = create_bitmap(buffer->w, buffer->h);
+    BITMAP *expected = create_bitmap(scrW, scrH);
+    int band_ticks = 0, full_ticks = 0;
+    for (int t = 0; t < 60; t++) {
+        // a change of the roster now and then, a key held over a few ticks
+        key[KEY_F3] = t >= 10 && t < 13;
+        key[KEY_RIGHT] = t == 20;
+        key[KEY_D] = t == 30 || t == 31;
+        key[KEY_F7] = t == 40;
+        // a row far from the preview: drawn again only when the picture changed
+        putpixel(buffer, 5, 300, SENTINEL);
+        tick();
+        bool full = getpixel(buffer, 5, 300) != SENTINEL;
+        putpixel(buffer, 5, 300, makecol(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b));
+        (full ? full_ticks : band_ticks)++;
+        // only the preview's rows were looked at: the mark was not sent
+        stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        for (int y = 0; y < scrH; y++)
+            ASSERT_EQ(0, memcmp(expected->line[y], screen->line[y], scrW * 4))
+                << "tick " << t << ", screen row " << y;
+        blit(buffer, got, 0, 0, 0, 0, buffer->w, buffer->h);
+        draw_sides(); // the whole picture afresh, from the same state
+        for (int y = 0; y < buffer->h; y++)
+            ASSERT_EQ(0, memcmp(got->line[y], buffer->line[y], buffer->w * 4))
+                << "tick " << t << ", row " << y;
+    }
+    // the first tick, the four changes and the bubble's moves draw it all
+    EXPECT_GE(full_ticks, 5);
+    EXPECT_LE(full_ticks, 5 + 60 / 20 + 1);
+    EXPECT_GE(band_ticks, 60 - full_ticks);
+    destroy_bitmap(got);
+    destroy_bitmap(expected);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // whole run and each test runs in its own process, so every test starts from
 // the first visit after program start.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 #include "front_end_fixture.h"
 
@@ -16,6 +17,7 @@ protected:
         release_all_inputs();
         quitscene = false;
         quitall = false;
+        screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
@@ -121,6 +123,44 @@ TEST_F(TitleMenu, PromptBlinks)
     std::vector<std::pair<bool, int>> want = {{false, 78}, {true, 33}, {false, 8}, {true, 33},
                                               {false, 8},  {true, 33}, {false, 8}};
     EXPECT_EQ(runs, want);
+}
+
+// Once the logo stands, the picture only changes when the prompt blinks: the
+// ticks between draw nothing and send nothing, and after every tick the
+// screen shows the buffer the rules drew, stretched.
+TEST_F(TitleMenu, TicksBetweenBlinksDrawAndSendNothing)
+{
+    const int SENTINEL = makecol(1, 2, 3);
+    BITMAP *expected = create_bitmap(scrW, scrH);
+    std::vector<int> drawn, want;
+    for (int t = 1; t <= 79; t++)
+        want.push_back(t); // fading in, then sliding up
+    for (int k = 0; k < 3; k++) {
+        want.push_back(112 + 41 * k); // the prompt goes off
+        want.push_back(120 + 41 * k); // and comes back
+    }
+    for (int t = 1; t <= 79 + 3 * 41; t++) {
+        putpixel(buffer, 0, 0, SENTINEL); // background wherever the title is drawn
+        tick();
+        if (getpixel(buffer, 0, 0) != SENTINEL)
+            drawn.push_back(t);
+        putpixel(buffer, 0, 0, makecol(168, 188, 30));
+        stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        for (int y = 0; y < scrH; y++)
+            ASSERT_EQ(0, memcmp(expected->line[y], screen->line[y], scrW * 4))
+                << "tick " << t << ", screen row " << y;
+    }
+    EXPECT_EQ(drawn, want);
+
+    // a skipped tick sends nothing either: the screen keeps what it holds
+    clear_to_color(screen, SENTINEL);
+    tick();
+    EXPECT_EQ(getpixel(screen, 500, 400), SENTINEL);
+    // something else shown in between: the next tick shows the title again
+    screen_cleared();
+    tick();
+    EXPECT_EQ(pixel(screen, 5, 5), BACKGROUND);
+    destroy_bitmap(expected);
 }
 
 } // namespace

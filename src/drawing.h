@@ -1,0 +1,74 @@
+// drawing.h - the drawing layer the game adds to the library: sprite
+// blending and clipping, the folded explosion cross, and the presentation
+// of the back buffer on the screen.
+//
+// Every picture in memory is 32-bit with its alpha (the packs, the back
+// buffer, the pre-rendered arena), whatever the desktop's depth; the
+// presentation converts to the screen's depth once, as it stretches.
+#ifndef DRAWING_H
+#define DRAWING_H
+
+#include <allegro.h>
+#include <cstdint>
+
+// ---------------------------------------------------------------- sprites
+
+// Every translucent sprite goes through trans_sprite, which does what
+// draw_trans_sprite does under the current blender (the per-pixel alpha
+// blender or a uniform opacity), with the game's own loops for 32-bit memory
+// bitmaps. With fast_drawing false it is the library's call, unchanged, the
+// explosion draws its cross once per pass instead of folding the passes,
+// and every presentation is the library's stretch of the whole buffer.
+extern bool fast_drawing;
+void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
+// Clips a w x h picture placed at (x, y) to dst's clipping rectangle: moves
+// the place and shrinks the size to what shows, and gives the first picture
+// pixel that shows in (sx, sy). False when none of it shows.
+bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy);
+
+// Draws n passes (2..7) of an explosion cross of `flame` pieces at the cell
+// corner (x, y) in one go, arms[] cells long (right, left, down, up), as
+// they look drawn pass by pass. dst must be a 32-bit memory bitmap.
+void draw_folded_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n);
+
+// The hot pixel loops: built for speed, with an AVX2 copy that is picked when
+// the program loads. The thread sanitizer cannot run that picking (it runs
+// before the sanitizer itself is up), so its build keeps the plain copy.
+#if defined(__SANITIZE_THREAD__)
+#define HOT_LOOP __attribute__((optimize("O3")))
+#else
+#define HOT_LOOP __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#endif
+
+// The library's 32-bit blend of colour c over d with weight n (0..255),
+// reproduced bit for bit. The kept bits (0..23) come out the same in 32-bit
+// arithmetic as in the library's 64-bit.
+inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
+{
+    n += n != 0;
+    uint32_t rb = ((((c & 0xFF00FF) - (d & 0xFF00FF)) * n) >> 8) + d;
+    uint32_t g = ((((c & 0xFF00) - (d & 0xFF00)) * n) >> 8) + (d & 0xFF00);
+    return (rb & 0xFF00FF) | (g & 0xFF00);
+}
+
+// ----------------------------------------------------------- presentation
+
+// The presentation step: buffer stretched onto the whole screen, in the
+// screen's depth. Only the bands of rows that changed since the last
+// presentation are sent, each as wide as its changes; a frame equal to the
+// last one sends nothing.
+void present_frame();
+// The same for a frame whose rows outside from..to are known to be as last
+// presented: only those rows are looked at.
+void present_rows(int from, int to);
+// Something drew on the screen itself: the next presentation sends it all.
+void screen_cleared();
+
+// Scenes whose picture follows from a few values name it by them: a tick
+// whose picture the screen shows already draws and sends nothing. Any
+// presentation or clearing of the screen forgets the name.
+enum { SCENE_TITLE = 1, SCENE_SIDES };
+bool screen_shows(int scene, uint64_t state);
+void now_showing(int scene, uint64_t state); // after the scene's present_frame
+
+#endif
