@@ -92,6 +92,10 @@ inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
 void render_menu();
 void front_end_loop();
 
+// ================================================================ stop
+// SIGTERM and SIGINT end the game from any screen (a thread of their own).
+void catch_stop_signals(); // first thing at start-up, before any thread
+
 // ============================================================== inputs
 // The round's control and movement ticks.
 
