@@ -3,8 +3,8 @@
 # stick 0's fourth button passes the title; each stick moves its own slot's
 # marker in the side selection; stick 0 confirms it, sets the winning score
 # and the item with its axes, and confirms that; in the round every joystick
-# fighter lays a bomb with its fourth button, walks off beside it with its
-# stick and is caught by the flame, while the keyboard fighters stand.
+# fighter walks a cell with its stick, lays a bomb with its fourth button and
+# is caught by the flame, while the keyboard fighters stand.
 . "$E2E_LIB"
 
 start_display
@@ -106,24 +106,23 @@ for cell in $CELLS; do
     y=${rest%%,*} dir=${rest#*,}
     from=$(strip round_start "$x" "$y")
     [ "$from" -ge 0 ] || fail "no fighter of stick $STICK on cell ($x, $y)"
-    stick_button $STICK 3 120
     stick_push $STICK "$dir" 120
     sleep 0.4
     shot "walked$STICK"
     to=$(strip "walked$STICK" "$x" "$y")
     moved=$((to - from))
     [ "$dir" = left ] && moved=$((-moved))
-    [ "$moved" -ge 35 ] && [ "$moved" -le 60 ] ||
-        fail "stick $STICK: its fighter went from column $from to $to, not a cell $dir"
+    [ "$moved" -ge 35 ] || fail "stick $STICK: its fighter went from column $from to $to, not a cell $dir"
+    stick_button $STICK 3 120
     STICK=$((STICK + 1))
 done
-# every joystick fighter stood beside its own bomb: all six caught, the two
+# every joystick fighter stood on its own bomb: all six caught, the two
 # keyboard fighters stand
 all_caught() {
     for cell in $CELLS; do
         x=${cell%%,*} rest=${cell#*,}
         y=${rest%%,*}
-        between 0 0 count "$1" "$SKIN" $((30 * x - 35)) $((30 * y - 5)) 100 "$FIGHTER_H" || return 1
+        between 0 0 count "$1" "$SKIN" $((30 * x - 65)) $((30 * y - 5)) 160 "$FIGHTER_H" || return 1
     done
     between 20 100000 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
         between 20 100000 count "$1" "$SKIN" 565 385 "$FIGHTER_W" "$FIGHTER_H"

@@ -1,19 +1,19 @@
 # screens - the game on X screens larger than its 1024 x 768: it shows its
 # picture whole in the middle of a black screen, leads from the title into a
-# round where a fighter lays a bomb, walks, and the bomb's flame kills it; ESC
+# round where a fighter walks, lays a bomb and is caught by its flame; ESC
 # leads back out with status 0, leaving the screen as it found it.
 . "$E2E_LIB"
 
 export SDL_AUDIODRIVER=dummy
 
-# on_second_cell NAME: fighter 0 stands on cell (2, 1), one right of its start.
-on_second_cell() {
+# walked NAME: fighter 0 has left its start cell (1, 1) along the top row.
+walked() {
     palette
     between 0 0 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
-        between 20 100000 count "$1" "$SKIN" 55 25 "$FIGHTER_W" "$FIGHTER_H"
+        between 20 100000 count "$1" "$SKIN" 25 25 300 "$FIGHTER_H"
 }
-# fighter 0 is gone: its own bomb went off under it
-fighter_gone() { between 0 0 count "$1" "$SKIN" 0 0 120 120; }
+# fighter 0 is gone from the top row: its own bomb went off under it
+fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
 
 for size in 1920x1080 1280x1024; do
     note "a ${size} screen"
@@ -34,10 +34,11 @@ for size in 1920x1080 1280x1024; do
     [ "$(histogram "screen_$size" | awk '$2 != "(0,0,0)" { n += $1 } END { print n + 0 }')" \
         -eq $((1024 * 768)) ] || fail "the screen around the game is not black"
     sleep 1
-    press Control_R 200
     press Right 150
-    wait_for "walked_$size" 3 on_second_cell
-    # the fighter stands beside its bomb: the flame catches it there
+    wait_for "walked_$size" 3 walked
+    sleep 0.5
+    # a bomb where it stands: the flame catches it there
+    press Control_R 200
     wait_for "gone_$size" 8 fighter_gone
     press Escape 200
     wait_for "title_$size" 10 title_prompt

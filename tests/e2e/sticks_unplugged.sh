@@ -85,14 +85,14 @@ sleep 0.6
 shot not_heard
 [ "$(cell_column "$(left_part not_heard)")" -eq "$reach" ] || fail "the pulled-out stick still steers"
 
-note "stick 0 plays on: a bomb, a step away, caught by its flame"
+note "stick 0 plays on: a step, a bomb, caught by its flame"
 from=$(right_part unplugged)
-stick_button 0 3 120
 stick_push 0 left 120
 sleep 0.4
 shot walked
 to=$(right_part walked)
 [ $((from - to)) -ge 35 ] || fail "stick 0's fighter went from column $from to $to, not a cell left"
+stick_button 0 3 120
 caught() { between 0 0 count "$1" "$SKIN" 450 385 180 "$FIGHTER_H"; }
 wait_for caught 8 caught
 
