@@ -122,7 +122,9 @@ all_caught() {
     for cell in $CELLS; do
         x=${cell%%,*} rest=${cell#*,}
         y=${rest%%,*}
-        between 0 0 count "$1" "$SKIN" $((30 * x - 65)) $((30 * y - 5)) 160 "$FIGHTER_H" || return 1
+        left=$((30 * x - 65))
+        [ $left -ge 0 ] || left=0
+        between 0 0 count "$1" "$SKIN" $left $((30 * y - 5)) 160 "$FIGHTER_H" || return 1
     done
     between 20 100000 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
         between 20 100000 count "$1" "$SKIN" 565 385 "$FIGHTER_W" "$FIGHTER_H"
