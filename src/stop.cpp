@@ -34,6 +34,8 @@ static void *watch_stop(void *)
 // ends it too (it may have ended already, before the request took hold).
 static void in_child()
 {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
     sigprocmask(SIG_UNBLOCK, &stop_signals, NULL);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != game)
@@ -48,12 +50,6 @@ void catch_stop_signals()
     sigaddset(&stop_signals, SIGINT);
     // before any other thread starts, so that every one inherits the mask
     pthread_sigmask(SIG_BLOCK, &stop_signals, NULL);
-    // not ignored either (a game started in the background inherits SIGINT
-    // ignored), or sigwait would never see it; the handler never runs
-    struct sigaction taken = {};
-    taken.sa_handler = [](int) {};
-    sigaction(SIGTERM, &taken, NULL);
-    sigaction(SIGINT, &taken, NULL);
     pthread_atfork(NULL, NULL, in_child);
     pthread_t watcher;
     pthread_create(&watcher, NULL, watch_stop, NULL);
