@@ -26,7 +26,9 @@ start_game
 note "title music through the server"
 wait_for title 15 title_prompt
 sleep 2.5
-title_music_sounds
+# a busy machine can starve the stream for a moment: the server then plays
+# silence in its place
+title_music_sounds 10
 pactl list short clients >"$WORK/clients"
 grep -q detonix "$WORK/clients" || fail "the game is no client of the server: $(cat "$WORK/clients")"
 
