@@ -41,6 +41,7 @@ void init()
 {
     int depth, res;
 
+    catch_stop_signals();
     // Without any system driver (no display at all) the library cannot even
     // report the desktop depth, so this is the graphics error already.
     if (allegro_init() != 0) {

@@ -55,6 +55,10 @@ void render_winner(int type);
 void render_menu();
 void front_end_loop();
 
+// ================================================================ stop
+// SIGTERM and SIGINT end the game from any screen (a thread of their own).
+void catch_stop_signals(); // first thing at start-up, before any thread
+
 // ============================================================== inputs
 // The round's control and movement ticks.
 

@@ -54,7 +54,7 @@ run_at() {
     local d=$1 tag=-at$2 n f
     C_PROMPT=$(at "$d" "$PROMPT") C_HINT=$(at "$d" 0,100,0)
     C_SELECTED=$(at "$d" 250,150,0) C_WALL=$(at "$d" "$WALL")
-    start_display "$d"
+    start_display "1024x768x$d"
     packs_in
     start_game env SDL_AUDIODRIVER=dummy
     wait_for "depth_title$tag" 15 title_shows

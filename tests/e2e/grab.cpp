@@ -1,7 +1,8 @@
 // grab - the end-to-end tests' camera: copies the X display's root window
 // into a binary PPM file at once, so that a screenshot shows the screen as it
 // was at the moment it was asked for (the image tools take their picture
-// only after a slow start). Usage: grab OUT.ppm
+// only after a slow start). Usage: grab OUT.ppm [WxH+X+Y], the part of the
+// screen given (the whole screen unless given).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
@@ -31,8 +32,10 @@ struct Channel {
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: grab OUT.ppm\n");
+    int x = 0, y = 0, w = 0, h = 0;
+    if ((argc != 2 && argc != 3) ||
+        (argc == 3 && std::sscanf(argv[2], "%dx%d+%d+%d", &w, &h, &x, &y) != 4)) {
+        std::fprintf(stderr, "usage: grab OUT.ppm [WxH+X+Y]\n");
         return 2;
     }
     Display *d = XOpenDisplay(NULL);
@@ -43,7 +46,11 @@ int main(int argc, char **argv)
     Window root = DefaultRootWindow(d);
     XWindowAttributes attr;
     XGetWindowAttributes(d, root, &attr);
-    XImage *img = XGetImage(d, root, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    if (argc == 2) {
+        w = attr.width;
+        h = attr.height;
+    }
+    XImage *img = XGetImage(d, root, x, y, w, h, AllPlanes, ZPixmap);
     if (!img) {
         std::fprintf(stderr, "grab: cannot read the screen\n");
         return 1;
@@ -55,9 +62,9 @@ int main(int argc, char **argv)
     }
     const Channel r(img->red_mask), g(img->green_mask), b(img->blue_mask);
     std::fprintf(out, "P6\n%d %d\n255\n", img->width, img->height);
-    for (int y = 0; y < img->height; y++)
-        for (int x = 0; x < img->width; x++) {
-            unsigned long px = XGetPixel(img, x, y);
+    for (int row = 0; row < img->height; row++)
+        for (int column = 0; column < img->width; column++) {
+            unsigned long px = XGetPixel(img, column, row);
             unsigned char rgb[3] = {r.of(px), g.of(px), b.of(px)};
             std::fwrite(rgb, 1, 3, out);
         }

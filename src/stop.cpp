@@ -1,0 +1,57 @@
+// stop.cpp - SIGTERM and SIGINT end the game at once, whatever it is doing.
+//
+// The library's own handlers shut it down inside the signal handler, which
+// can hang, and leave a message window it opened standing. Instead both
+// signals are blocked in every thread and taken by one thread of their own
+// (sigwait), which ends the process by the signal itself, so the parent sees
+// the usual status (128 + the signal's number). The game's windows go with
+// it; a child it started (the library's message window) is ended by the
+// kernel when the game ends, however it ends.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include "main.h"
+
+static sigset_t stop_signals;
+static pid_t game;
+
+static void *watch_stop(void *)
+{
+    int sig = 0;
+    while (sigwait(&stop_signals, &sig) != 0) {
+    }
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, NULL);
+    raise(sig);
+    _exit(128 + sig); // not reached: the signal ends the process
+}
+
+// In a child the game starts: the signals as usual, and the end of the game
+// ends it too (it may have ended already, before the request took hold).
+static void in_child()
+{
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &stop_signals, NULL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != game)
+        _exit(1);
+}
+
+void catch_stop_signals()
+{
+    game = getpid();
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    // before any other thread starts, so that every one inherits the mask
+    pthread_sigmask(SIG_BLOCK, &stop_signals, NULL);
+    pthread_atfork(NULL, NULL, in_child);
+    pthread_t watcher;
+    pthread_create(&watcher, NULL, watch_stop, NULL);
+    pthread_detach(watcher);
+}

@@ -1,0 +1,78 @@
+# signals - SIGTERM and SIGINT end the game within 2 s on every screen: the
+# start-up message, the title, the side selection, the winning score, the
+# round card and the round. It ends by the signal (status 128 + its number)
+# and leaves the display as it found it: no window of its own or of its
+# message left, the keyboard's auto-repeat and the screen's size unchanged.
+. "$E2E_LIB"
+
+start_display
+export SDL_AUDIODRIVER=dummy
+BEFORE=$("$DISPLAY_STATE")
+note "the display before: $BEFORE"
+
+# on_screen STATE: a fresh game brought to that screen.
+on_screen() {
+    packs_in
+    if [ "$1" = message ]; then
+        rm "$GAME_DIR/pack5.dat"
+        start_game
+        for _ in $(seq 100); do
+            [ -n "$(game_message)" ] && break
+            sleep 0.1
+        done
+        [ -n "$(game_message)" ] || fail "no start-up message"
+        sleep 0.5 # its window up
+        return
+    fi
+    start_game
+    wait_for title 15 title_prompt
+    [ "$1" = title ] && return
+    press Return 120
+    wait_for select 5 side_selection_open
+    [ "$1" = sides ] && return
+    press Right 120
+    press d 120
+    wait_for sides 5 sides_taken
+    press Return 120
+    wait_for score 5 score_screen
+    [ "$1" = score ] && return
+    press Return 200
+    if [ "$1" = card ]; then
+        sleep 1.8 # past the cleared screen, into the round card's 2.5 s
+        shot card
+        front_end_card card || fail "not on the round card: $WHY"
+        return
+    fi
+    wait_for arena 10 arena_up
+    sleep 0.5
+}
+front_end_card() { palette; between 1000 100000 count "$1" "$PANEL" 250 187 "$PANEL_W" "$PANEL_H"; }
+
+for state in message title sides score card round; do
+    for signal in TERM:15 INT:2; do
+        number=${signal#*:} signal=${signal%:*}
+        on_screen $state
+        sent=$(date +%s%N)
+        kill -s $signal "$GAME_PID"
+        while kill -0 "$GAME_PID" 2>/dev/null; do
+            [ $(($(date +%s%N) - sent)) -lt 2000000000 ] ||
+                fail "SIG$signal on the $state screen: the game still runs 2 s later"
+            sleep 0.02
+        done
+        took=$((($(date +%s%N) - sent) / 1000000))
+        wait_game 1
+        expected=$((128 + number))
+        [ "$STATUS" -eq "$expected" ] ||
+            fail "SIG$signal on the $state screen: status $STATUS, not $expected: $(tail -3 "$WORK/out")"
+        # the message window, a process of its own, goes a moment later
+        for _ in $(seq 20); do
+            [ "$("$DISPLAY_STATE")" = "$BEFORE" ] && break
+            sleep 0.05
+        done
+        after=$("$DISPLAY_STATE")
+        [ "$after" = "$BEFORE" ] ||
+            fail "SIG$signal on the $state screen left the display '$after'"
+        note "SIG$signal on the $state screen: ended in $took ms, status $STATUS, display as before"
+    done
+done
+note "ok"

@@ -1,0 +1,76 @@
+# sound_server - the game's sound through a sound server of the kind a
+# desktop runs: a PulseAudio server of the test's own (private runtime
+# folder) with a null sink whose monitor is recorded. The title music sounds,
+# a bomb laid in a round goes off 2.5 s later; when the server is killed in
+# the middle of the next round the game plays on in silence and ESC still leads out
+# with status 0.
+. "$E2E_LIB"
+
+export XDG_RUNTIME_DIR="$WORK/run" HOME="$WORK/home"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$WORK/server.log" \
+    --load="module-null-sink sink_name=cap" --load=module-native-protocol-unix ||
+    fail "no sound server: $(tail -5 "$WORK/server.log")"
+SERVER=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+HELPER_PIDS=$SERVER
+pactl set-default-sink cap
+CAPTURE="$WORK/mix.raw"
+parec -d cap.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 >"$CAPTURE" 2>/dev/null &
+HELPER_PIDS="$HELPER_PIDS $!"
+
+start_display
+export SDL_AUDIODRIVER=pulseaudio
+packs_in
+start_game
+
+note "title music through the server"
+wait_for title 15 title_prompt
+sleep 2.5
+# a busy machine can starve the stream for a moment: the server then plays
+# silence in its place
+title_music_sounds 10
+pactl list short clients >"$WORK/clients"
+grep -q detonix "$WORK/clients" || fail "the game is no client of the server: $(cat "$WORK/clients")"
+
+note "a round: fighter 0 lays a bomb with right Ctrl"
+press Return 120
+wait_for select 5 side_selection_open
+press Right 120
+press d 120
+wait_for sides 5 sides_taken
+press Return 120
+wait_for score 5 score_screen
+press Return 200
+wait_for arena 10 arena_up
+sleep 1.5
+bomb_goes_off round_levels
+
+# fighter 0 stood on its bomb: fighter 1 wins the round; on to the next
+between_rounds() { between 50 100 share "$1" "168,188,30"; }
+wait_for between 10 between_rounds
+wait_for arena2 15 arena_up
+sleep 1
+
+note "the server killed mid-round: the game plays on in silence"
+kill -9 "$SERVER"
+sleep 1
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the server: $(tail -5 "$WORK/out")"
+# fighter 0 walks right, lays a bomb where it stands and is caught by it
+walked() {
+    between 0 0 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
+        between 20 100000 count "$1" "$SKIN" 25 25 300 "$FIGHTER_H"
+}
+fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
+press Right 150
+wait_for walked 3 walked
+sleep 0.5
+press Control_R 200
+wait_for caught 8 fighter_gone
+
+note "ESC: back to the title; ESC: the end, status 0"
+press Escape 200
+wait_for title_again 10 title_prompt
+press Escape 200
+wait_game 10
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC on the title: $(tail -5 "$WORK/out")"
+note "ok"

@@ -1,0 +1,97 @@
+// SIGTERM and SIGINT end the game by the signal, and a child the game started
+// (the library's message window) ends with it. Each case runs the game's
+// side in a process of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include "harness.h"
+
+namespace {
+
+// Waits up to two seconds for a child to end; its status, or -1.
+int ended_within_2s(pid_t pid)
+{
+    for (int i = 0; i < 200; i++) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return -1;
+}
+
+TEST(StopSignals, EndTheGameByTheSignalItself)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            // inherited ignored, as a game started in the background gets SIGINT
+            signal(SIGINT, SIG_IGN);
+            catch_stop_signals();
+            if (write(ready[1], "r", 1) != 1)
+                _exit(2);
+            for (;;)
+                pause();
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        kill(game, sig);
+        int status = ended_within_2s(game);
+        ASSERT_NE(status, -1) << strsignal(sig) << ": still running 2 s later";
+        EXPECT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+    }
+}
+
+TEST(StopSignals, AChildOfTheGameEndsWithIt)
+{
+    // this process adopts the orphan, to see how it ends
+    pid_t watcher = fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        int pids[2];
+        if (pipe(pids) != 0)
+            _exit(10);
+        pid_t game = fork();
+        if (game == 0) {
+            catch_stop_signals();
+            // as the library starts its message window; the child tells its
+            // pid once it runs (past what the game sets up in a child)
+            if (fork() == 0) {
+                pid_t me = getpid();
+                if (write(pids[1], &me, sizeof me) != sizeof me)
+                    _exit(2);
+                for (;;)
+                    pause();
+            }
+            for (;;)
+                pause();
+        }
+        pid_t child;
+        if (read(pids[0], &child, sizeof child) != sizeof child)
+            _exit(11);
+        kill(game, SIGKILL); // however the game ends
+        waitpid(game, NULL, 0);
+        int status = ended_within_2s(child);
+        if (status == -1)
+            _exit(12);
+        _exit(WIFSIGNALED(status) ? WTERMSIG(status) == SIGTERM ? 0 : 100 + WTERMSIG(status) : 50 + WEXITSTATUS(status));
+    }
+    int status;
+    ASSERT_EQ(waitpid(watcher, &status, 0), watcher);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the game's child did not end by SIGTERM with the game";
+}
+
+} // namespace
