@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <semaphore.h>
 #include "main.h"
 #include "bomb.h"
 #include "detonix.h"
@@ -10,9 +12,9 @@
 int scrW = 1024;
 int scrH = 768;
 
-std::atomic<bool> quitscene(false);
-std::atomic<bool> quitmaster(false);
-std::atomic<bool> quitall(false);
+scene_flag quitscene;
+scene_flag quitmaster;
+scene_flag quitall;
 int game_round = 0;
 
 BITMAP *buffer;
@@ -24,17 +26,37 @@ static const char GFX_ERROR[] = "Gfx error! \nGrafik Hatasi!";
 static const char FILE_ERROR[] =
     "File Error\nPlease Reinstall Game \nDoysa hatasi! \nLutfen oyunu yeniden kurun...";
 
-// The main thread's side of the scene pattern: poll the flag(s) afresh,
-// sleeping between polls. A handler's flag stays set for at least a tick
-// (25 ms or more), so a few milliseconds between polls never miss it and
-// keep a waiting game almost idle.
-enum { POLL_MS = 5 };
+// The main thread's side of the scene pattern: read the flag(s) afresh,
+// sleeping in between until a handler raises a flag. Polling every few
+// milliseconds would wake an idle game hundreds of times a second; the
+// timeout only bounds the sleep.
+static sem_t flag_raised; // posted each time a scene flag is raised
+static const bool flag_raised_ready = sem_init(&flag_raised, 0, 0) == 0;
 
-static void wait_for(const std::atomic<bool> &flag,
-                     const std::atomic<bool> *other = NULL)
+bool scene_flag::operator=(bool raised)
 {
-    while (!flag && !(other && *other))
-        rest(POLL_MS);
+    store(raised);
+    if (raised && flag_raised_ready)
+        sem_post(&flag_raised);
+    return raised;
+}
+
+enum { WAIT_MS = 100 };
+
+static void wait_for(const scene_flag &flag, const scene_flag *other = NULL)
+{
+    while (!flag && !(other && *other)) {
+        if (!flag_raised_ready) {
+            rest(5);
+            continue;
+        }
+        timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += WAIT_MS * 1000000L;
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+        sem_timedwait(&flag_raised, &until);
+    }
 }
 
 void init()

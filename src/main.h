@@ -21,9 +21,15 @@ extern int scrW;   // screen mode requested; every frame is stretched onto it
 extern int scrH;
 
 // Scene flags: written on one thread, polled on the other.
-extern std::atomic<bool> quitscene;  // the current scene has finished
-extern std::atomic<bool> quitmaster; // the running match is to end
-extern std::atomic<bool> quitall;    // the program is to end
+// Raising one also wakes the main thread's wait at once, so that wait can
+// sleep until then instead of polling.
+struct scene_flag : std::atomic<bool> {
+    scene_flag() : std::atomic<bool>(false) {}
+    bool operator=(bool raised);
+};
+extern scene_flag quitscene;  // the current scene has finished
+extern scene_flag quitmaster; // the running match is to end
+extern scene_flag quitall;    // the program is to end
 extern int game_round;               // round number shown on the round card
 
 extern BITMAP *buffer; // the 630 x 450 back buffer every screen is drawn into
