@@ -1,5 +1,6 @@
 // The sound layer: effects overlap, music loops and stops, and every call is
-// harmless without a device or a sound. Each test runs in its own process.
+// harmless without a device or a sound. A device never opened, or sounds never
+// loaded, are seen in a new process.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -27,6 +28,16 @@ protected:
         unload_packs();
         ASSERT_TRUE(load_real_packs());
         ASSERT_NE(sample[0], nullptr);
+        silence();
+    }
+    void TearDown() override { silence(); }
+    // Nothing left playing from before: every channel free, no music.
+    static void silence()
+    {
+        Mix_HaltChannel(-1);
+        stop_music(0);
+        stop_music(1);
+        Mix_HaltMusic();
     }
 };
 
@@ -73,11 +84,21 @@ TEST_F(Sound, MusicLoopsUntilStoppedAndStopsAtOnce)
 
 TEST_F(Sound, MusicPlaysOnWithoutEnd)
 {
-    // the loop count: -1 means for ever; let a short stretch pass and check
-    play_music(0);
-    SDL_Delay(300);
-    EXPECT_TRUE(Mix_PlayingMusic());
-    EXPECT_GT(Mix_GetMusicPosition(music[0]), 0.1);
+    // the loop count: -1 means for ever. Both pieces are sent to just before
+    // their end: each plays on past it, from its start again.
+    for (int piece : {0, 1}) {
+        SCOPED_TRACE("music " + std::to_string(piece));
+        play_music(piece);
+        double length = Mix_MusicDuration(music[piece]);
+        ASSERT_GT(length, 1.0);
+        ASSERT_EQ(Mix_SetMusicPosition(length - 0.2), 0) << Mix_GetError();
+        SDL_Delay(700);
+        EXPECT_TRUE(Mix_PlayingMusic()) << "still playing after the end";
+        double at = Mix_GetMusicPosition(music[piece]);
+        EXPECT_LT(at, 0.8) << "from the start again";
+        EXPECT_GT(at, 0.1) << "and moving";
+        stop_music(piece);
+    }
 }
 
 TEST_F(Sound, FullChannelsGiveTheOldestEffectsChannelAndKeepTheMusic)
@@ -110,7 +131,7 @@ TEST_F(Sound, CallsFromTwoThreadsAtOnce)
     EXPECT_FALSE(Mix_PlayingMusic());
 }
 
-TEST(SoundWithoutDevice, EveryCallDoesNothing)
+void every_call_does_nothing_without_a_device()
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     fmod_initialize();
@@ -129,8 +150,12 @@ TEST(SoundWithoutDevice, EveryCallDoesNothing)
     stop_music(1);
 }
 
-// Shutdown after a failed start stops music that was never loaded.
-TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
+TEST(SoundWithoutDevice, EveryCallDoesNothing)
+{
+    IN_NEW_PROCESS(every_call_does_nothing_without_a_device());
+}
+
+void calls_on_empty_handles_do_nothing()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fmod_initialize();
@@ -141,6 +166,12 @@ TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
     play_music(0);
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+// Shutdown after a failed start stops music that was never loaded.
+TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
+{
+    IN_NEW_PROCESS(calls_on_empty_handles_do_nothing());
 }
 
 } // namespace

@@ -270,6 +270,12 @@ TEST_F(SideSelection, BubbleNeverFloatsOverTheNoSideColumn)
                 return true;
         return false;
     };
+    // the bubble jumps every 30 ticks or fewer, from a count that lasts the
+    // whole run: once it has jumped, the next jump is at least 11 ticks away
+    mx = 99;
+    for (int t = 0; t < 31 && mx == 99; t++)
+        tick();
+    ASSERT_NE(mx, 99) << "the bubble jumps within 31 ticks";
     for (int column = 0; column < 9; column++) {
         mx = column;
         mi = column % 5;

@@ -1,6 +1,6 @@
 // The title menu tick by tick. Its fade, slide and blink counters last the
-// whole run and each test runs in its own process, so every test starts from
-// the first visit after program start.
+// whole run, so a test of the first visit after program start runs in a new
+// process of its own.
 #include <gtest/gtest.h>
 #include <vector>
 #include "front_end_fixture.h"
@@ -38,12 +38,20 @@ protected:
                 return y;
         return -1;
     }
+    void first_visit_accepts_enter_only_once_the_logo_has_arrived();
+    void only_joystick_zeros_fourth_button_confirms();
+    void prompt_blinks();
     // Solid stand-ins, small enough not to overlap each other.
     SolidSprite logo{intro[0], LOGO, 20, 20};
     SolidSprite prompt{messages[3], PROMPT, 20, 20};
 };
 
 TEST_F(TitleMenu, FirstVisitAcceptsEnterOnlyOnceTheLogoHasArrived)
+{
+    IN_NEW_PROCESS(first_visit_accepts_enter_only_once_the_logo_has_arrived());
+}
+
+void TitleMenu::first_visit_accepts_enter_only_once_the_logo_has_arrived()
 {
     key[KEY_ENTER] = 1;
     std::vector<int> top(80);
@@ -92,6 +100,11 @@ TEST_F(TitleMenu, EscEndsTheProgramAtAnyMoment)
 
 TEST_F(TitleMenu, OnlyJoystickZerosFourthButtonConfirms)
 {
+    IN_NEW_PROCESS(only_joystick_zeros_fourth_button_confirms());
+}
+
+void TitleMenu::only_joystick_zeros_fourth_button_confirms()
+{
     joy[0].button[3].b = 1;
     for (int t = 1; t <= 79; t++)
         EXPECT_EQ(tick(), t == 79) << "tick " << t;
@@ -109,6 +122,11 @@ TEST_F(TitleMenu, OnlyJoystickZerosFourthButtonConfirms)
 
 // Hidden until the logo has arrived, then 33 ticks on and 8 off.
 TEST_F(TitleMenu, PromptBlinks)
+{
+    IN_NEW_PROCESS(prompt_blinks());
+}
+
+void TitleMenu::prompt_blinks()
 {
     std::vector<std::pair<bool, int>> runs; // shown?, ticks
     for (int t = 1; t <= 78 + 3 * 41; t++) {
