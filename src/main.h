@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include "bonus.h"
 
 class DETONIX;
@@ -29,6 +30,9 @@ extern BITMAP *buffer; // the 630 x 450 back buffer every screen is drawn into
 
 // How the main thread pauses (rest); the tests swap it for a recorder.
 extern void (*wait_ms)(unsigned int ms);
+// The clock every srand seed is taken from (time); the tests swap it to
+// record a round's seeds and to play the round again from them.
+extern time_t (*seed_clock)(time_t *t);
 
 int _mangled_main();
 void init();

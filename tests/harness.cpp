@@ -104,6 +104,7 @@ struct Snapshot {
     bool types[8], backup_types[8], random_cells, fast;
     positions cells[8];
     void (*wait)(unsigned);
+    time_t (*clock)(time_t *);
     const char *password;
     BITMAP *prerendered;
     BLENDER_FUNC blenders[4];
@@ -138,6 +139,7 @@ void take_snapshot(Snapshot &s)
     s.mi = mi;
     s.fast = fast_drawing;
     s.wait = wait_ms;
+    s.clock = seed_clock;
     s.password = pack_password;
     s.prerendered = PR_matris;
     s.blenders[0] = _blender_func15;
@@ -188,6 +190,7 @@ void restore_fresh_state()
     mi = fresh.mi;
     fast_drawing = fresh.fast;
     wait_ms = fresh.wait;
+    seed_clock = fresh.clock;
     pack_password = fresh.password;
     if (PR_matris != fresh.prerendered) {
         if (PR_matris)
