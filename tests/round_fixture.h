@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -150,6 +151,55 @@ private:
     }
     std::function<void(unsigned)> hook;
     void (*saved)(unsigned);
+};
+
+// sound_heard set to a recorder while it lives: every call the game makes
+// of the sound layer, in order, as "sound 2", "music 1", "stop 1". The
+// recorder may be called on the timer thread: the list is guarded.
+class SoundRecorder {
+public:
+    SoundRecorder()
+    {
+        current() = this;
+        sound_heard = record;
+    }
+    ~SoundRecorder()
+    {
+        sound_heard = nullptr;
+        current() = nullptr;
+    }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return heard;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.clear();
+    }
+    // How many times the call was heard.
+    int count(const std::string &call) const
+    {
+        std::vector<std::string> all = calls();
+        return (int)std::count(all.begin(), all.end(), call);
+    }
+
+private:
+    static SoundRecorder *&current()
+    {
+        static SoundRecorder *r;
+        return r;
+    }
+    static void record(sound_call call, int num)
+    {
+        SoundRecorder *r = current();
+        const char *what = call == PLAY_SOUND ? "sound " : call == PLAY_MUSIC ? "music " : "stop ";
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->heard.push_back(what + std::to_string(num));
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> heard;
 };
 
 // seed_clock swapped while it lives: it records every value the game seeds
