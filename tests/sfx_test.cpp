@@ -58,6 +58,34 @@ TEST_F(Sound, EveryObjectBecomesASoundAtItsVolume)
     EXPECT_GT(sample[2]->alen, sample[1]->alen * 5);
 }
 
+// Each effect and piece is made from its own object of the sound pack: the
+// same length as that object decoded on its own, and not another's.
+TEST_F(Sound, EachSoundComesFromItsObject)
+{
+    auto rw = [](int object) { return SDL_RWFromConstMem(data4[object].dat, (int)data4[object].size); };
+    const struct {
+        int effect, object;
+    } effects[] = {{0, 0}, {1, 1}, {2, 3}, {3, 5}};
+    for (const auto &e : effects) {
+        Mix_Chunk *own = Mix_LoadWAV_RW(rw(e.object), 1);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(sample[e.effect]->alen, own->alen) << "effect " << e.effect;
+        Mix_FreeChunk(own);
+    }
+    const struct {
+        int piece, object, other;
+    } pieces[] = {{0, 2, 4}, {1, 4, 2}};
+    for (const auto &p : pieces) {
+        Mix_Music *own = Mix_LoadMUS_RW(rw(p.object), 1), *other = Mix_LoadMUS_RW(rw(p.other), 1);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(Mix_MusicDuration(own), Mix_MusicDuration(other)) << "the pieces differ";
+        EXPECT_EQ(Mix_MusicDuration(music[p.piece]), Mix_MusicDuration(own)) << "music " << p.piece;
+        Mix_FreeMusic(own);
+        Mix_FreeMusic(other);
+    }
+}
+
 TEST_F(Sound, OneEffectOverlapsItself)
 {
     play_sound(0);
