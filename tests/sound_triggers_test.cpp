@@ -65,6 +65,36 @@ TEST_F(Sounds, EachTriggerMakesItsSoundOnce)
              render_winner(50);
          },
          {}},
+        {"a round set up: its music starts",
+         [] {
+             prepare_select_scene();
+             player[0] = 0;
+             player[1] = 6;
+             prepare_players(false);
+             setup_round();
+         },
+         {"music 1"}},
+        {"a round scored and celebrated: no music",
+         [] {
+             place(0, 3, 3, false);
+             winingscore = 5;
+             finish_round();
+             winingscore = 3;
+         },
+         {"sound 2"}},
+        {"a round without winner: no music, no sound",
+         [] {
+             place(0, 3, 3, false).deadanim = true;
+             finish_round();
+         },
+         {}},
+        {"the match won: no music",
+         [] {
+             place(0, 3, 3, false).myscore = 2;
+             winingscore = 3;
+             finish_round();
+         },
+         {"sound 2"}},
         {"walking and standing",
          [] {
              place(0, 3, 3, false);

@@ -141,4 +141,22 @@ void TitleMenu::prompt_blinks()
     EXPECT_EQ(runs, want);
 }
 
+// Once faded in, the logo and the corner picture stay a touch translucent:
+// opacity 250, never 255. Opaque white stand-ins over the background show it.
+TEST_F(TitleMenu, LogoAndCornerPictureStayAtOpacity250)
+{
+    const Rgb white = {255, 255, 255};
+    SolidSprite logo_white{intro[0], white, 20, 20};
+    SolidSprite corner{messages[4], white, 20, 20};
+    for (int t = 0; t < 120; t++) // long enough for any visit to have faded in
+        tick();
+    uint32_t bg = (uint32_t)makecol32(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b);
+    uint32_t at250 = blend32(0xFFFFFF, bg, 250);
+    const Rgb want = {getr32((int)at250), getg32((int)at250), getb32((int)at250)};
+    EXPECT_EQ(pixel(buffer, 150 + 10, 60 + 10), want) << "the logo, in place at (150, 60)";
+    EXPECT_EQ(pixel(buffer, 10 + 10, 400 + 10), want) << "the corner picture at (10, 400)";
+    EXPECT_EQ(pixel(buffer, 10 + 25, 400 + 10), BACKGROUND) << "only the picture's own box";
+    EXPECT_EQ(pixel(buffer, 5, 395), BACKGROUND);
+}
+
 } // namespace
