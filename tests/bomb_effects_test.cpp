@@ -1,15 +1,17 @@
 // What a bomb shows besides its flames' reach: the fuse sparks' start, the
 // explosion's fade by repeated passes, the debris opacity, and how often a
 // burnt brick leaves a bonus.
-#include <gtest/gtest.h>
-#include <cmath>
-#include <map>
 #include "arena_fixture.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
 
-namespace {
+namespace
+{
 
-class BombEffects : public testing::Test {
-protected:
+class BombEffects : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         open_arena();

@@ -4,18 +4,19 @@
 // those ways are still refused: a compressed object that expands to more or
 // less than it claims, a stream cut short, a font that claims more than it
 // holds.
-#include <gtest/gtest.h>
+#include "bomb.h"
+#include "harness.h"
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "harness.h"
-#include "bomb.h"
 
-namespace {
+namespace
+{
 
 const char *COLOUR_PACKS[] = {"pack1.dat", "pack2.dat", "pack4.dat", "pack5.dat",
                               "pack6.dat", "pack7.dat", "pack8.dat", "pack9.dat"};
@@ -41,8 +42,9 @@ struct PacksWith : ScratchDir {
     }
 };
 
-class PackFormats : public testing::Test {
-protected:
+class PackFormats : public testing::Test
+{
+  protected:
     void SetUp() override { unload_packs(); }
     void TearDown() override { unload_packs(); }
 };
@@ -102,10 +104,9 @@ int count_of(const std::string &pack)
 DATAFILE *handle_of(const std::string &pack)
 {
     static const std::pair<const char *, DATAFILE **> handles[] = {
-        {"pack1.dat", &data},  {"pack2.dat", &data2}, {"pack3.dat", &data3},
-        {"pack4.dat", &data5}, {"pack5.dat", &data6}, {"pack6.dat", &data7},
-        {"pack7.dat", &data8}, {"pack8.dat", &data9}, {"pack9.dat", &data10},
-        {"sfx.dat", &data4}};
+        {"pack1.dat", &data},   {"pack2.dat", &data2}, {"pack3.dat", &data3}, {"pack4.dat", &data5},
+        {"pack5.dat", &data6},  {"pack6.dat", &data7}, {"pack7.dat", &data8}, {"pack8.dat", &data9},
+        {"pack9.dat", &data10}, {"sfx.dat", &data4}};
     for (auto &h : handles)
         if (pack == h.first)
             return *h.second;
@@ -122,11 +123,11 @@ TEST_F(PackFormats, PacksTheDatToolWritesLoad)
         const char *folder, *pack;
         bool same_font;
     } cases[] = {
-        {"objects", "pack1.dat", true},    {"objects", "pack2.dat", true},
-        {"objects", "pack3.dat", true},    {"objects", "pack4.dat", true},
-        {"objects", "pack5.dat", true},    {"objects", "pack6.dat", true},
-        {"objects", "pack7.dat", true},    {"objects", "pack8.dat", true},
-        {"objects", "pack9.dat", true},    {"objects", "sfx.dat", true},
+        {"objects", "pack1.dat", true},     {"objects", "pack2.dat", true},
+        {"objects", "pack3.dat", true},     {"objects", "pack4.dat", true},
+        {"objects", "pack5.dat", true},     {"objects", "pack6.dat", true},
+        {"objects", "pack7.dat", true},     {"objects", "pack8.dat", true},
+        {"objects", "pack9.dat", true},     {"objects", "sfx.dat", true},
         {"colourfont", "pack3.dat", false}, {"morekinds", "pack3.dat", true},
         {"morekinds", "sfx.dat", true},
     };
@@ -161,8 +162,8 @@ TEST_F(PackFormats, ExtraKindsAreThere)
     std::vector<int> kinds;
     for (DATAFILE *o = data3 + 33; o->type != DAT_END; o++)
         kinds.push_back((int)o->type);
-    for (int kind : {DAT_SAMPLE, DAT_MIDI, DAT_PALETTE, DAT_RLE_SPRITE, DAT_C_SPRITE,
-                     DAT_BITMAP, DAT_DATA, DAT_FILE})
+    for (int kind : {DAT_SAMPLE, DAT_MIDI, DAT_PALETTE, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_BITMAP,
+                     DAT_DATA, DAT_FILE})
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end())
             << "kind " << std::string((const char *)&kind, 4);
     unload_packs();
@@ -174,8 +175,14 @@ TEST_F(PackFormats, ExtraKindsAreThere)
 // ----------------------------------- packs written with the library's calls
 
 // Big-endian fields, as datafiles hold them.
-std::string be16(int v) { return {(char)(v >> 8), (char)v}; }
-std::string be32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+std::string be16(int v)
+{
+    return {(char)(v >> 8), (char)v};
+}
+std::string be32(uint32_t v)
+{
+    return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
 
 uint32_t get_be32(const std::string &s, size_t at)
 {
@@ -487,8 +494,8 @@ TEST_F(PackFormats, NestedDatafilesAreCheckedInside)
     auto nest = [](int levels) {
         std::string deep = be32(0);
         for (int level = 1; level < levels; level++)
-            deep = be32(1) + "FILE" + be32((uint32_t)deep.size()) + be32((uint32_t)deep.size()) +
-                   deep;
+            deep =
+                be32(1) + "FILE" + be32((uint32_t)deep.size()) + be32((uint32_t)deep.size()) + deep;
         return deep;
     };
     const struct {

@@ -1,18 +1,21 @@
 // What the game asks of the sound layer and when: each effect at its trigger
 // and nowhere else.
-#include <gtest/gtest.h>
+#include "round_fixture.h"
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "round_fixture.h"
 
-namespace {
+namespace
+{
 
 using namespace round_fixture;
 
 using Calls = std::vector<std::string>;
 
-class Sounds : public RoundTest {};
+class Sounds : public RoundTest
+{
+};
 
 // Each trigger makes its one sound, once.
 TEST_F(Sounds, EachTriggerMakesItsSoundOnce)
