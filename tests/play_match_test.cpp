@@ -3,7 +3,9 @@
 // without scoring or cards, the no-winner card and the celebrations between
 // rounds, the finale ends it; the round music through each round only.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include "round_fixture.h"
 #include "thread_timer.h"
@@ -119,6 +121,49 @@ TEST_F(PlayMatch, CardsAndCelebrationsBetweenRounds)
     EXPECT_EQ(detonix[1].myscore, 0);
     EXPECT_EQ(sounds.calls(), Calls({"stop 0", "music 1", "stop 1", "music 1", "stop 1",
                                      "sound 2", "music 1", "stop 1"}));
+}
+
+// The front end twice round: title menu, side selection (slots 0 and 1 step
+// to sides and ENTER confirms), winning score, a match left with ESC. Each
+// pass starts the round count again: the second match's card says round 1.
+TEST_F(PlayMatch, EachMatchOfTheFrontEndCountsRoundsFromOne)
+{
+    std::vector<int> rounds_at_card, rounds_at_top;
+    std::vector<std::thread> helpers;
+    int tops = 0;
+    bool scoring = false; // on the winning-score screen, which ends with 1000 ms
+    WaitRecorder rec([&](unsigned ms) {
+        if (ms == 1000 && scoring) {
+            scoring = false;
+        } else if (ms == 1000) { // the top of the front-end loop
+            rounds_at_top.push_back(game_round);
+            key[KEY_ESC] = tops++ == 2; // the third time the menu ends the program
+            key[KEY_ENTER] = !key[KEY_ESC];
+        } else if (ms == 500) { // the menu is left: the side selection comes
+            key[KEY_ENTER] = 0;
+            key[KEY_RIGHT] = key[KEY_D] = 1;
+            helpers.emplace_back([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                key[KEY_ENTER] = 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                key[KEY_ENTER] = key[KEY_RIGHT] = key[KEY_D] = 0;
+            });
+        } else if (ms == 160) { // the winning score: confirmed at once
+            scoring = true;
+            key[KEY_ENTER] = 1;
+        } else if (ms == 2500) { // the round card: ESC in the round
+            rounds_at_card.push_back(game_round);
+            key[KEY_ENTER] = 0;
+            key[KEY_ESC] = 1;
+        }
+    });
+    front_end_loop();
+    for (std::thread &t : helpers)
+        t.join();
+    release_keys();
+    EXPECT_EQ(rounds_at_card, std::vector<int>({1, 1})) << testing::PrintToString(rec.waits);
+    EXPECT_EQ(rounds_at_top, std::vector<int>({0, 0, 0}));
+    EXPECT_TRUE(quitall);
 }
 
 } // namespace
