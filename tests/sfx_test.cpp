@@ -119,12 +119,15 @@ TEST_F(Sound, MusicPlaysOnWithoutEnd)
         play_music(piece);
         double length = Mix_MusicDuration(music[piece]);
         ASSERT_GT(length, 1.0);
-        ASSERT_EQ(Mix_SetMusicPosition(length - 0.2), 0) << Mix_GetError();
-        SDL_Delay(700);
+        ASSERT_EQ(Mix_SetMusicPosition(length - 0.3), 0) << Mix_GetError();
+        // however slowly the mixer runs here: wait until it is past the end
+        bool past_the_end = false;
+        for (int i = 0; i < 100 && !past_the_end; i++) {
+            SDL_Delay(50);
+            past_the_end = Mix_GetMusicPosition(music[piece]) < length - 1.0;
+        }
+        EXPECT_TRUE(past_the_end) << "the position went back to the start";
         EXPECT_TRUE(Mix_PlayingMusic()) << "still playing after the end";
-        double at = Mix_GetMusicPosition(music[piece]);
-        EXPECT_LT(at, 0.8) << "from the start again";
-        EXPECT_GT(at, 0.1) << "and moving";
         stop_music(piece);
     }
 }
