@@ -163,10 +163,6 @@ void restore_fresh_state()
         unload_packs();
         if (!load_real_packs())
             ADD_FAILURE() << "cannot load the packs again from " << DATA_DIR;
-        // the fighters' frames and everything else from the packs anew
-        for (int i = 0; i < 8; i++)
-            for (int k = 0; k < 20; k++)
-                fresh.fighters[i].image[k] = whitedetonix[k];
         for (int i = 0; i < 10; i++)
             fresh.packs[i] = *pack_handles[i];
     }
