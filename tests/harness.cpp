@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <unistd.h>
+#include <SDL_mixer.h>
 #include <allegro/internal/aintern.h>
 #include <cstring>
 #include "bomb.h"
@@ -13,6 +14,9 @@
 
 void unload_packs()
 {
+    // the music streams from the sound pack's memory: silence it first
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
     DATAFILE **handles[] = {&data, &data2, &data3, &data4, &data5,
                             &data6, &data7, &data8, &data9, &data10};
     for (DATAFILE **h : handles) {
@@ -155,6 +159,9 @@ void take_snapshot(Snapshot &s)
 
 void restore_fresh_state()
 {
+    // nothing playing, as in a new process
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
     // packs released or replaced by a test are loaded again
     bool same = true;
     for (int i = 0; i < 10; i++)
