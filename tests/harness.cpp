@@ -12,11 +12,22 @@
 #include "bomb.h"
 #include "detonix.h"
 
+// Stops every sound and the music, if a device is open: before the packs
+// they play from are released (not in unload_packs, which the damaged-pack
+// tests call in a forked child, where the device's lock may be held by a
+// thread the child does not have).
+static void silence()
+{
+    int frequency, channels;
+    Uint16 format;
+    if (Mix_QuerySpec(&frequency, &format, &channels)) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+    }
+}
+
 void unload_packs()
 {
-    // the music streams from the sound pack's memory: silence it first
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
     DATAFILE **handles[] = {&data, &data2, &data3, &data4, &data5,
                             &data6, &data7, &data8, &data9, &data10};
     for (DATAFILE **h : handles) {
@@ -159,9 +170,7 @@ void take_snapshot(Snapshot &s)
 
 void restore_fresh_state()
 {
-    // nothing playing, as in a new process
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
+    silence(); // nothing playing, as in a new process
     // packs released or replaced by a test are loaded again
     bool same = true;
     for (int i = 0; i < 10; i++)
@@ -249,6 +258,7 @@ int main(int argc, char **argv)
     take_snapshot(fresh);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshStateForEachTest);
     int result = RUN_ALL_TESTS();
+    silence();
     unload_packs();
     return result;
 }
