@@ -296,8 +296,8 @@ std::string proportional_font(int height)
     return s;
 }
 
-// The current format with a colour range (its depth in the byte that says
-// 1 for mono; 0 is the older way to say 8) and a mono range.
+// The current format with two colour ranges (their depth in the byte that
+// says 1 for mono; 0 is the older way to say 8), glyphs 6 and 9 pixels wide.
 std::string colour_font(int depth = 0)
 {
     int per_pixel = depth == 16 ? 2 : depth == 32 ? 3 : 1;
@@ -305,9 +305,9 @@ std::string colour_font(int depth = 0)
     s += std::string(1, (char)depth) + be32(32) + be32(79);
     for (int c = 32; c <= 79; c++)
         s += be16(6) + be16(12) + std::string(6 * 12 * per_pixel, (char)(c % 200 + 1));
-    s += std::string(1, '\1') + be32(80) + be32(126);
+    s += std::string(1, (char)depth) + be32(80) + be32(126);
     for (int c = 80; c <= 126; c++)
-        s += be16(9) + be16(12) + std::string(2 * 12, (char)0xA5);
+        s += be16(9) + be16(12) + std::string(9 * 12 * per_pixel, (char)0xA5);
     return s;
 }
 
@@ -356,11 +356,11 @@ TEST_F(PackFormats, FontsInEveryFormatLoad)
         {"8 x 8", fixed_font(8), true, 8, 7 * 8},
         {"8 x 16", fixed_font(16), true, 16, 7 * 8},
         {"proportional", proportional_font(14), true, 14, round},
-        // R, o, u, n and d in the mono range, the space and 1 in the colour one
-        {"colour and mono ranges", colour_font(), false, 12, 5 * 9 + 2 * 6},
-        {"8-bit colour and mono ranges", colour_font(8), false, 12, 5 * 9 + 2 * 6},
-        {"16-bit colour and mono ranges", colour_font(16), false, 12, 5 * 9 + 2 * 6},
-        {"32-bit colour and mono ranges", colour_font(32), false, 12, 5 * 9 + 2 * 6},
+        // R, o, u, n and d in the second range, the space and 1 in the first
+        {"colour", colour_font(), false, 12, 5 * 9 + 2 * 6},
+        {"8-bit colour", colour_font(8), false, 12, 5 * 9 + 2 * 6},
+        {"16-bit colour", colour_font(16), false, 12, 5 * 9 + 2 * 6},
+        {"32-bit colour", colour_font(32), false, 12, 5 * 9 + 2 * 6},
     };
     const char *ways[] = {"plain", "objects compressed", "pack compressed"};
     for (Writing how : {PLAIN, OBJECTS_COMPRESSED, PACK_COMPRESSED})
