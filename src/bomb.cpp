@@ -155,7 +155,7 @@ void BOMB::explode_particle(BITMAP *buffer)
 
 void place_bonus(int xpos, int ypos)
 {
-    srand(time(NULL) + xpos + 2 * ypos);
+    srand(seed_clock(NULL) + xpos + 2 * ypos);
     int bonuschance = rand() % 4;
     if (bonuschance == 0) {
         int bonustype = rand() % 3 + 1;

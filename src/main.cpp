@@ -21,6 +21,7 @@ BITMAP *buffer;
 
 static void rest_ms(unsigned int ms) { rest(ms); }
 void (*wait_ms)(unsigned int ms) = rest_ms;
+time_t (*seed_clock)(time_t *t) = time;
 
 static const char GFX_ERROR[] = "Gfx error! \nGrafik Hatasi!";
 static const char FILE_ERROR[] =

@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include "bonus.h"
 #include "drawing.h"
 
@@ -36,6 +37,9 @@ extern BITMAP *buffer; // the 630 x 450 back buffer every screen is drawn into
 
 // How the main thread pauses (rest); the tests swap it for a recorder.
 extern void (*wait_ms)(unsigned int ms);
+// The clock every srand seed is taken from (time); the tests swap it to
+// record a round's seeds and to play the round again from them.
+extern time_t (*seed_clock)(time_t *t);
 
 int _mangled_main();
 void init();
@@ -165,6 +169,11 @@ bool load_sounds();         // sfx.dat
 
 extern Mix_Chunk *sample[10]; // effects 0..3
 extern Mix_Music *music[10];  // music 0 (title) and 1 (round), played from the pack's memory
+
+// Sees every call below as it is made, device or not (the tests record them
+// here, as wait_ms records the pauses); none by default.
+enum sound_call { PLAY_SOUND, PLAY_MUSIC, STOP_MUSIC };
+extern void (*sound_heard)(sound_call call, int num);
 
 void fmod_initialize();
 void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objects

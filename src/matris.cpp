@@ -21,7 +21,7 @@ void clean_all_matrix()
 
 void prepare_matris()
 {
-    srand(time(NULL));
+    srand(seed_clock(NULL));
     for (int x = 0; x < MAT_W; x++)
         for (int y = 0; y < MAT_H; y++)
             matris[x][y] = rand() % 2 + 1;

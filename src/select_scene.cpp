@@ -43,7 +43,7 @@ void prepare_select_scene()
 {
     static const positions regular[8] = {{1, 1}, {19, 13}, {1, 13}, {19, 1},
                                          {9, 7}, {9, 1},   {9, 13}, {19, 7}};
-    srand(time(NULL));
+    srand(seed_clock(NULL));
     for (int i = 0; i < 8; i++) {
         player[i] = NO_SIDE;
         playertypes[i] = false;
@@ -106,7 +106,7 @@ bool prepare_players(bool frombackup)
 
     // targets: some slot holding a side, normally a person
     for (int q = 1; q < 8; q++) {
-        srand(time(NULL) + q);
+        srand(seed_clock(NULL) + q);
         do {
             detonix[q].AI_TARGET = rand() % 8;
         } while (player[detonix[q].AI_TARGET] == NO_SIDE);
@@ -318,7 +318,7 @@ void side_select_scene()
 
     pass++;
     if (pass == 30) {
-        srand(time(NULL));
+        srand(seed_clock(NULL));
         mi = rand() % 5;
         mx = rand() % 9;
         pass = rand() % 20;

@@ -6,7 +6,25 @@
 #include <cstdlib>
 #include <ostream>
 #include <unistd.h>
+#include <SDL_mixer.h>
+#include <allegro/internal/aintern.h>
+#include <cstring>
 #include "bomb.h"
+#include "detonix.h"
+
+// Stops every sound and the music, if a device is open: before the packs
+// they play from are released (not in unload_packs, which the damaged-pack
+// tests call in a forked child, where the device's lock may be held by a
+// thread the child does not have).
+static void silence()
+{
+    int frequency, channels;
+    Uint16 format;
+    if (Mix_QuerySpec(&frequency, &format, &channels)) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+    }
+}
 
 void unload_packs()
 {
@@ -84,6 +102,146 @@ std::ostream &operator<<(std::ostream &os, const Rgb &c)
     return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
+// ------------------------------------------------------------ fresh state
+//
+// Every test starts from the state a test process has when its first test
+// begins, whatever the tests before it left behind: the game's globals as
+// the harness set them up, the packs loaded, controls released, the random
+// generator unseeded and the main thread's pauses real.
+
+namespace {
+
+struct Snapshot {
+    DETONIX fighters[8];
+    char grid[MAT_W][MAT_H], bonuses[MAT_W][MAT_H];
+    bool burned[MAT_W][MAT_H], bombed[MAT_W][MAT_H];
+    int players[8], backup_players[8], score, w, h, round, mx, mi;
+    bool types[8], backup_types[8], random_cells, fast;
+    positions cells[8];
+    void (*wait)(unsigned);
+    time_t (*clock)(time_t *);
+    const char *password;
+    BITMAP *prerendered;
+    BLENDER_FUNC blenders[4];
+    int blend_alpha;
+    DATAFILE *packs[10];
+};
+
+Snapshot fresh;
+
+DATAFILE **pack_handles[] = {&data, &data2, &data3, &data4, &data5,
+                             &data6, &data7, &data8, &data9, &data10};
+
+void take_snapshot(Snapshot &s)
+{
+    for (int i = 0; i < 8; i++)
+        s.fighters[i] = detonix[i];
+    std::memcpy(s.grid, matris, sizeof matris);
+    std::memcpy(s.bonuses, bonusmatris, sizeof bonusmatris);
+    std::memcpy(s.burned, burnedmatris, sizeof burnedmatris);
+    std::memcpy(s.bombed, bombedmatris, sizeof bombedmatris);
+    std::memcpy(s.players, player, sizeof player);
+    std::memcpy(s.backup_players, backup_player, sizeof backup_player);
+    std::memcpy(s.types, playertypes, sizeof playertypes);
+    std::memcpy(s.backup_types, backup_playertypes, sizeof backup_playertypes);
+    std::memcpy(s.cells, position, sizeof position);
+    s.score = winingscore;
+    s.random_cells = randompos;
+    s.w = scrW;
+    s.h = scrH;
+    s.round = game_round;
+    s.mx = mx;
+    s.mi = mi;
+    s.fast = fast_drawing;
+    s.wait = wait_ms;
+    s.clock = seed_clock;
+    s.password = pack_password;
+    s.prerendered = PR_matris;
+    s.blenders[0] = _blender_func15;
+    s.blenders[1] = _blender_func16;
+    s.blenders[2] = _blender_func24;
+    s.blenders[3] = _blender_func32;
+    s.blend_alpha = _blender_alpha;
+    for (int i = 0; i < 10; i++)
+        s.packs[i] = *pack_handles[i];
+}
+
+} // namespace
+
+void restore_fresh_state()
+{
+    silence(); // nothing playing, as in a new process
+    // packs released or replaced by a test are loaded again
+    bool same = true;
+    for (int i = 0; i < 10; i++)
+        same = same && *pack_handles[i] == fresh.packs[i];
+    if (!same) {
+        unload_packs();
+        if (!load_real_packs())
+            ADD_FAILURE() << "cannot load the packs again from " << DATA_DIR;
+        for (int i = 0; i < 10; i++)
+            fresh.packs[i] = *pack_handles[i];
+    }
+    for (int i = 0; i < 8; i++)
+        detonix[i] = fresh.fighters[i];
+    std::memcpy(matris, fresh.grid, sizeof matris);
+    std::memcpy(bonusmatris, fresh.bonuses, sizeof bonusmatris);
+    std::memcpy(burnedmatris, fresh.burned, sizeof burnedmatris);
+    std::memcpy(bombedmatris, fresh.bombed, sizeof bombedmatris);
+    std::memcpy(player, fresh.players, sizeof player);
+    std::memcpy(backup_player, fresh.backup_players, sizeof backup_player);
+    std::memcpy(playertypes, fresh.types, sizeof playertypes);
+    std::memcpy(backup_playertypes, fresh.backup_types, sizeof backup_playertypes);
+    std::memcpy(position, fresh.cells, sizeof position);
+    winingscore = fresh.score;
+    randompos = fresh.random_cells;
+    scrW = fresh.w;
+    scrH = fresh.h;
+    game_round = fresh.round;
+    mx = fresh.mx;
+    mi = fresh.mi;
+    fast_drawing = fresh.fast;
+    wait_ms = fresh.wait;
+    seed_clock = fresh.clock;
+    pack_password = fresh.password;
+    if (PR_matris != fresh.prerendered) {
+        if (PR_matris)
+            destroy_bitmap(PR_matris);
+        PR_matris = NULL;
+    }
+    _blender_func15 = fresh.blenders[0];
+    _blender_func16 = fresh.blenders[1];
+    _blender_func24 = fresh.blenders[2];
+    _blender_func32 = fresh.blenders[3];
+    _blender_alpha = fresh.blend_alpha;
+    sound_heard = NULL;
+    quitscene = quitmaster = quitall = false;
+    wantleft = wantright = wantup = wantdown = false;
+    for (int k = 0; k < KEY_MAX; k++)
+        key[k] = 0;
+    for (int j = 0; j < MAX_JOYSTICKS; j++) {
+        for (int st = 0; st < MAX_JOYSTICK_STICKS; st++)
+            for (int a = 0; a < MAX_JOYSTICK_AXIS; a++) {
+                joy[j].stick[st].axis[a].pos = 0;
+                joy[j].stick[st].axis[a].d1 = joy[j].stick[st].axis[a].d2 = 0;
+            }
+        for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
+            joy[j].button[b].b = 0;
+    }
+    clear_bitmap(buffer);
+    clear_bitmap(screen);
+    screen_cleared();
+    srand(1); // as the C library starts
+}
+
+namespace {
+
+class FreshStateForEachTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { restore_fresh_state(); }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -97,7 +255,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot load the packs from %s\n", DATA_DIR);
         return 1;
     }
+    take_snapshot(fresh);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshStateForEachTest);
     int result = RUN_ALL_TESTS();
+    silence();
     unload_packs();
     return result;
 }

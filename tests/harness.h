@@ -3,6 +3,8 @@
 #ifndef TEST_HARNESS_H
 #define TEST_HARNESS_H
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include "main.h"
 
@@ -10,6 +12,26 @@
 void unload_packs();
 // Loads the game's own packs from the build's data folder; true on success.
 bool load_real_packs();
+
+// Puts back the state every test starts from (the harness runs it before
+// each test): the game's globals as a new test process has them, the real
+// packs loaded, every control released, rand unseeded.
+void restore_fresh_state();
+
+// Runs `body` in a new process of the test program started for this one
+// test, for what only a new process has (counters that last the whole run,
+// a sound device never opened); the child's failures fail the test.
+#define IN_NEW_PROCESS(body)                                                          \
+    do {                                                                              \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                               \
+        EXPECT_EXIT(                                                                  \
+            {                                                                         \
+                body;                                                                 \
+                std::fflush(stdout);                                                  \
+                std::_Exit(testing::Test::HasFailure() ? 1 : 0);                      \
+            },                                                                        \
+            testing::ExitedWithCode(0), "");                                          \
+    } while (0)
 
 // A scratch folder that becomes the working directory while it lives.
 class ScratchDir {

@@ -125,4 +125,48 @@ TEST(LoadedPacks, GlobalsPointAtTheirObjects)
     EXPECT_GT(text_length(font1, "Round 1"), 30);
 }
 
+// Every picture global against the index of the object it must be: a
+// table, so two globals swapped (two sparks, two keyboard pictures) fail.
+TEST(LoadedPacks, EveryPictureGlobalTakesItsOwnObject)
+{
+    ASSERT_NE(data3, nullptr);
+    struct Case {
+        const char *name;
+        void *global;
+        int index;
+    } cases[] = {
+        {"bombimage", bombimage, 0},     {"brick[1]", brick[1], 1},
+        {"brick[0]", brick[0], 2},       {"brick[2]", brick[2], 3},
+        {"explodeimg", explodeimg, 4},   {"particle", particle, 5},
+        {"particle2", particle2, 6},     {"BONUS[0]", BONUS[0].image, 7},
+        {"ghost", ghost, 8},             {"intro[0]", intro[0], 9},
+        {"intro[1]", intro[1], 10},      {"font1", font1, 11},
+        {"BONUS[1]", BONUS[1].image, 12}, {"BONUS[2]", BONUS[2].image, 13},
+        {"menu[0]", menu[0], 14},        {"kb_image[0]", kb_image[0], 15},
+        {"kb_image[1]", kb_image[1], 16}, {"ticker[0]", ticker[0], 17},
+        {"ticker[1]", ticker[1], 18},    {"kb_image[2]", kb_image[2], 19},
+        {"kb_image[3]", kb_image[3], 20}, {"panel1", panel1, 21},
+        {"conversation[0]", conversation[0], 22}, {"conversation[1]", conversation[1], 23},
+        {"conversation[2]", conversation[2], 24}, {"conversation[3]", conversation[3], 25},
+        {"conversation[4]", conversation[4], 26}, {"messages[0]", messages[0], 27},
+        {"messages[1]", messages[1], 28}, {"messages[2]", messages[2], 29},
+        {"messages[3]", messages[3], 30}, {"messages[4]", messages[4], 31},
+        {"conversation[5]", conversation[5], 32},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.global, data3[c.index].dat) << c.name << " is object " << c.index;
+    // the colour sets, each from its own pack
+    const struct {
+        const char *name;
+        BITMAP **set;
+        DATAFILE *pack;
+    } sets[] = {{"white", whitedetonix, data},  {"black", blackdetonix, data2},
+                {"pink", pinkdetonix, data5},   {"gray", graydetonix, data6},
+                {"green", greendetonix, data7}, {"red", reddetonix, data8},
+                {"blue", bluedetonix, data9},   {"yellow", yellowdetonix, data10}};
+    for (const auto &s : sets)
+        for (int k = 0; k < 20; k++)
+            ASSERT_EQ(s.set[k], s.pack[k].dat) << s.name << " frame " << k;
+}
+
 } // namespace

@@ -5,8 +5,11 @@
 #define TEST_ROUND_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -150,6 +153,132 @@ private:
     void (*saved)(unsigned);
 };
 
+// sound_heard set to a recorder while it lives: every call the game makes
+// of the sound layer, in order, as "sound 2", "music 1", "stop 1". The
+// recorder may be called on the timer thread: the list is guarded.
+class SoundRecorder {
+public:
+    SoundRecorder()
+    {
+        current() = this;
+        sound_heard = record;
+    }
+    ~SoundRecorder()
+    {
+        sound_heard = nullptr;
+        current() = nullptr;
+    }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return heard;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.clear();
+    }
+    // How many times the call was heard.
+    int count(const std::string &call) const
+    {
+        std::vector<std::string> all = calls();
+        return (int)std::count(all.begin(), all.end(), call);
+    }
+
+private:
+    static SoundRecorder *&current()
+    {
+        static SoundRecorder *r;
+        return r;
+    }
+    static void record(sound_call call, int num)
+    {
+        SoundRecorder *r = current();
+        const char *what = call == PLAY_SOUND ? "sound " : call == PLAY_MUSIC ? "music " : "stop ";
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->heard.push_back(what + std::to_string(num));
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> heard;
+};
+
+// seed_clock swapped while it lives: it records every value the game seeds
+// rand from, and hands out given values in their place when it has them
+// (the last one again once they run out).
+class ClockRecorder {
+public:
+    ClockRecorder()
+    {
+        saved = seed_clock;
+        current() = this;
+        seed_clock = tell;
+    }
+    ~ClockRecorder()
+    {
+        seed_clock = saved;
+        current() = nullptr;
+    }
+    std::vector<time_t> told, given;
+
+    // The values told so far, runs of one value as value*count:
+    // "1765870000*3,1765870001".
+    std::string told_text() const
+    {
+        std::ostringstream out;
+        for (size_t i = 0; i < told.size();) {
+            size_t n = 1;
+            while (i + n < told.size() && told[i + n] == told[i])
+                n++;
+            out << (i ? "," : "") << (long long)told[i];
+            if (n > 1)
+                out << "*" << n;
+            i += n;
+        }
+        return out.str();
+    }
+    // Reads told_text's form back into `given`; false on anything else.
+    bool give(const std::string &text)
+    {
+        given.clear();
+        std::istringstream in(text);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            char *end;
+            long long v = std::strtoll(item.c_str(), &end, 10);
+            long long n = 1;
+            if (end == item.c_str())
+                return false;
+            if (*end == '*')
+                n = std::strtoll(end + 1, &end, 10);
+            if (*end || n < 1)
+                return false;
+            given.insert(given.end(), (size_t)n, (time_t)v);
+        }
+        return !given.empty();
+    }
+
+private:
+    static ClockRecorder *&current()
+    {
+        static ClockRecorder *r;
+        return r;
+    }
+    static time_t tell(time_t *t)
+    {
+        ClockRecorder *r = current();
+        time_t now;
+        if (r->given.empty())
+            now = std::time(NULL);
+        else
+            now = r->given[std::min(r->told.size(), r->given.size() - 1)];
+        r->told.push_back(now);
+        if (t)
+            *t = now;
+        return now;
+    }
+    time_t (*saved)(time_t *);
+};
+
 // A solid, fully opaque picture for drawing checks.
 inline BITMAP *solid_bitmap(int w, int h, int r, int g, int b)
 {
@@ -224,7 +353,9 @@ public:
         broken = false;
         quitscene = false;
         quitmaster = false;
-        long frames = 0, keyticks = 0;
+        long &frames = round_frames;
+        long keyticks = 0;
+        frames = 0;
         check("the round start");
         for (long ms = 1; !broken; ms++) {
             if (ms % 25 == 0) {
@@ -271,6 +402,7 @@ private:
     int last_x[8], last_y[8]; // cell at the previous check
     bool was_hit[8];          // dying or out at the previous check
     bool broken = false;
+    long round_frames = 0;    // frames of the round being played
 
     // Counts one check; the first that fails names what broke, for which
     // fighter (or -1) and after which handler. The message is only made then:
@@ -282,7 +414,7 @@ private:
             broken = true;
             ADD_FAILURE() << (fighter >= 0 ? "fighter " + std::to_string(fighter) + " " : "")
                           << what << " after " << after << " (round " << figures.rounds + 1
-                          << ", frame " << figures.frames << ")";
+                          << ", its frame " << round_frames << ")";
         }
     }
 

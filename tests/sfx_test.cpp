@@ -1,5 +1,6 @@
 // The sound layer: effects overlap, music loops and stops, and every call is
-// harmless without a device or a sound. Each test runs in its own process.
+// harmless without a device or a sound. A device never opened, or sounds never
+// loaded, are seen in a new process.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -27,6 +28,16 @@ protected:
         unload_packs();
         ASSERT_TRUE(load_real_packs());
         ASSERT_NE(sample[0], nullptr);
+        silence();
+    }
+    void TearDown() override { silence(); }
+    // Nothing left playing from before: every channel free, no music.
+    static void silence()
+    {
+        Mix_HaltChannel(-1);
+        stop_music(0);
+        stop_music(1);
+        Mix_HaltMusic();
     }
 };
 
@@ -45,6 +56,34 @@ TEST_F(Sound, EveryObjectBecomesASoundAtItsVolume)
     EXPECT_GE(Mix_MusicDuration(music[1]), 30.0);
     // effect 2 (the celebration) is the pack's fourth object, longer than the bomb's click
     EXPECT_GT(sample[2]->alen, sample[1]->alen * 5);
+}
+
+// Each effect and piece is made from its own object of the sound pack: the
+// same length as that object decoded on its own, and not another's.
+TEST_F(Sound, EachSoundComesFromItsObject)
+{
+    auto rw = [](int object) { return SDL_RWFromConstMem(data4[object].dat, (int)data4[object].size); };
+    const struct {
+        int effect, object;
+    } effects[] = {{0, 0}, {1, 1}, {2, 3}, {3, 5}};
+    for (const auto &e : effects) {
+        Mix_Chunk *own = Mix_LoadWAV_RW(rw(e.object), 1);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(sample[e.effect]->alen, own->alen) << "effect " << e.effect;
+        Mix_FreeChunk(own);
+    }
+    const struct {
+        int piece, object, other;
+    } pieces[] = {{0, 2, 4}, {1, 4, 2}};
+    for (const auto &p : pieces) {
+        Mix_Music *own = Mix_LoadMUS_RW(rw(p.object), 1), *other = Mix_LoadMUS_RW(rw(p.other), 1);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(Mix_MusicDuration(own), Mix_MusicDuration(other)) << "the pieces differ";
+        EXPECT_EQ(Mix_MusicDuration(music[p.piece]), Mix_MusicDuration(own)) << "music " << p.piece;
+        Mix_FreeMusic(own);
+        Mix_FreeMusic(other);
+    }
 }
 
 TEST_F(Sound, OneEffectOverlapsItself)
@@ -73,11 +112,24 @@ TEST_F(Sound, MusicLoopsUntilStoppedAndStopsAtOnce)
 
 TEST_F(Sound, MusicPlaysOnWithoutEnd)
 {
-    // the loop count: -1 means for ever; let a short stretch pass and check
-    play_music(0);
-    SDL_Delay(300);
-    EXPECT_TRUE(Mix_PlayingMusic());
-    EXPECT_GT(Mix_GetMusicPosition(music[0]), 0.1);
+    // the loop count: -1 means for ever. Both pieces are sent to just before
+    // their end: each plays on past it, from its start again.
+    for (int piece : {0, 1}) {
+        SCOPED_TRACE("music " + std::to_string(piece));
+        play_music(piece);
+        double length = Mix_MusicDuration(music[piece]);
+        ASSERT_GT(length, 1.0);
+        ASSERT_EQ(Mix_SetMusicPosition(length - 0.3), 0) << Mix_GetError();
+        // however slowly the mixer runs here: wait until it is past the end
+        bool past_the_end = false;
+        for (int i = 0; i < 100 && !past_the_end; i++) {
+            SDL_Delay(50);
+            past_the_end = Mix_GetMusicPosition(music[piece]) < length - 1.0;
+        }
+        EXPECT_TRUE(past_the_end) << "the position went back to the start";
+        EXPECT_TRUE(Mix_PlayingMusic()) << "still playing after the end";
+        stop_music(piece);
+    }
 }
 
 TEST_F(Sound, FullChannelsGiveTheOldestEffectsChannelAndKeepTheMusic)
@@ -110,7 +162,7 @@ TEST_F(Sound, CallsFromTwoThreadsAtOnce)
     EXPECT_FALSE(Mix_PlayingMusic());
 }
 
-TEST(SoundWithoutDevice, EveryCallDoesNothing)
+void every_call_does_nothing_without_a_device()
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     fmod_initialize();
@@ -129,8 +181,12 @@ TEST(SoundWithoutDevice, EveryCallDoesNothing)
     stop_music(1);
 }
 
-// Shutdown after a failed start stops music that was never loaded.
-TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
+TEST(SoundWithoutDevice, EveryCallDoesNothing)
+{
+    IN_NEW_PROCESS(every_call_does_nothing_without_a_device());
+}
+
+void calls_on_empty_handles_do_nothing()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fmod_initialize();
@@ -141,6 +197,12 @@ TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
     play_music(0);
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+// Shutdown after a failed start stops music that was never loaded.
+TEST(SoundNeverLoaded, CallsOnEmptyHandlesDoNothing)
+{
+    IN_NEW_PROCESS(calls_on_empty_handles_do_nothing());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The side selection, tick by tick: function keys, confirmation, stepping
-// through the sides, and what each tick draws. Each test runs in its own
-// process, so the scene's counters start as after program start.
+// through the sides, and what each tick draws. The scene's counters last the
+// whole run: a test that depends on one waits for a point it knows.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -272,6 +272,12 @@ TEST_F(SideSelection, BubbleNeverFloatsOverTheNoSideColumn)
                 return true;
         return false;
     };
+    // the bubble jumps every 30 ticks or fewer, from a count that lasts the
+    // whole run: once it has jumped, the next jump is at least 11 ticks away
+    mx = 99;
+    for (int t = 0; t < 31 && mx == 99; t++)
+        tick();
+    ASSERT_NE(mx, 99) << "the bubble jumps within 31 ticks";
     for (int column = 0; column < 9; column++) {
         mx = column;
         mi = column % 5;
@@ -296,6 +302,113 @@ TEST_F(SideSelection, HeadingAndHintAreWritten)
     tick();
     EXPECT_TRUE(text_at(buffer, 200, 13, HEADING, {0, 0, 100}));
     EXPECT_TRUE(text_at(buffer, 70, 420, HINT, {0, 100, 0}));
+}
+
+// Frames 5 to 9 (the walking-down frames the preview shows) of every side's
+// colour set swapped for one solid colour of that side while it lives.
+class PaintedSides {
+public:
+    static Rgb colour(int side) { return {30 + 25 * side, 200 - 20 * side, 90 + 15 * side}; }
+    PaintedSides()
+    {
+        BITMAP **sets[9] = {whitedetonix, blackdetonix, pinkdetonix, yellowdetonix, NULL,
+                            greendetonix, reddetonix,   bluedetonix, graydetonix};
+        for (int side = 0; side < 9; side++) {
+            if (!sets[side])
+                continue;
+            Rgb c = colour(side);
+            pictures[side] = create_bitmap_ex(32, 40, 40);
+            clear_to_color(pictures[side], makeacol32(c.r, c.g, c.b, 255));
+            for (int k = 5; k <= 9; k++) {
+                saved.push_back({&sets[side][k], sets[side][k]});
+                sets[side][k] = pictures[side];
+            }
+        }
+    }
+    ~PaintedSides()
+    {
+        for (auto &s : saved)
+            *s.first = s.second;
+        for (BITMAP *b : pictures)
+            if (b)
+                destroy_bitmap(b);
+    }
+
+private:
+    BITMAP *pictures[9] = {};
+    std::vector<std::pair<BITMAP **, BITMAP *>> saved;
+};
+
+// The preview row: each side's fighter in its own colour above its column,
+// at x = 150 + 40 * side, y = 50, whatever step of the walk; none above the
+// no-side column.
+TEST_F(SideSelection, PreviewRowShowsEachSideInItsColours)
+{
+    PaintedSides painted;
+    for (int t = 0; t < 8; t++) {
+        tick();
+        for (int side = 0; side < 9; side++) {
+            int x = 150 + 40 * side + 20, y = 50 + 20;
+            if (side == 4) {
+                for (int other = 0; other < 9; other++)
+                    EXPECT_FALSE(pixel(buffer, x, y) == PaintedSides::colour(other))
+                        << "no fighter above the no-side column, tick " << t;
+                continue;
+            }
+            EXPECT_EQ(pixel(buffer, x, y), PaintedSides::colour(side))
+                << "side " << side << ", tick " << t;
+        }
+    }
+}
+
+// Each side dresses its person in its own pack's frames: sides 5 and 6 are
+// the green and red fighters, and the helmets show it.
+TEST_F(SideSelection, EachSideDressesItsPersonFromItsPack)
+{
+    const struct {
+        int side;
+        DATAFILE *pack;
+    } sides[] = {{0, data}, {1, data2}, {2, data5}, {3, data10},
+                 {5, data7}, {6, data8}, {7, data9}, {8, data6}};
+    for (const auto &c : sides) {
+        SCOPED_TRACE("side " + std::to_string(c.side));
+        prepare_select_scene();
+        player[0] = c.side;
+        player[1] = c.side == 0 ? 1 : 0;
+        ASSERT_TRUE(prepare_players(false));
+        for (int k = 0; k < 20; k++)
+            ASSERT_EQ(detonix[0].image[k], c.pack[k].dat) << "frame " << k;
+    }
+    // the helmets of the green and red fighters
+    Rgb green = pixel((BITMAP *)data7[5].dat, 20, 8), red = pixel((BITMAP *)data8[5].dat, 20, 8);
+    EXPECT_GT(green.g, green.r) << green;
+    EXPECT_GT(green.g, green.b) << green;
+    EXPECT_GT(red.r, red.g) << red;
+    EXPECT_GT(red.r, red.b) << red;
+}
+
+// The preview fighters walk: over eight ticks each shows several of the
+// walking-down frames in turn.
+TEST_F(SideSelection, PreviewRowWalks)
+{
+    std::vector<std::set<std::vector<int>>> looks(9);
+    for (int t = 0; t < 8; t++) {
+        tick();
+        for (int side = 0; side < 9; side++) {
+            if (side == 4)
+                continue;
+            std::vector<int> look;
+            for (int y = 50; y < 90; y += 2)
+                for (int x = 150 + 40 * side; x < 190 + 40 * side; x += 2)
+                    look.push_back(getpixel(buffer, x, y));
+            looks[side].insert(look);
+        }
+    }
+    for (int side = 0; side < 9; side++) {
+        if (side != 4) {
+            EXPECT_GE(looks[side].size(), 4u) << "side " << side << " walks";
+        }
+    }
 }
 
 TEST(ImageSelector, WalkingCycleOverTheDownFrames)

@@ -4,11 +4,14 @@
 // joysticks in the rest), computer players, regular and random start cells.
 // The round driver checks the round's invariants after every handler call.
 // The rounds are split into shards that ctest runs side by side; SOAK_ROUNDS
-// sets the total (2000 by default).
+// sets the total (2000 by default). A round that fails prints what plays it
+// again: its seed and the clock values the game seeded rand from, as
+// SOAK_REPLAY=seed:clocks, which makes SoakReplay play that one round.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include "round_fixture.h"
 
 namespace {
@@ -109,54 +112,78 @@ protected:
     } saved;
 };
 
+// One round from its own seed: the line-up, the start cells, the persons'
+// input. The fighters start as new, so nothing of the rounds before plays a
+// part; with the clock values it seeded rand from, the round plays the same
+// again. Adds the round's line-up to the tallies.
+struct Tallies {
+    long people_rounds[8] = {}, computer_rounds[8] = {}, random_rounds = 0;
+};
+
+void soak_round(RoundDriver &driver, unsigned seed, Tallies &tally)
+{
+    std::mt19937 gen(seed);
+    for (int i = 0; i < 8; i++)
+        detonix[i] = DETONIX();
+    std::vector<int> people;
+    draw_line_up(gen, people);
+    ASSERT_TRUE(prepare_players(false));
+    randompos = gen() % 2 == 1;
+    tally.random_rounds += randompos;
+    winingscore = 1000000;
+    game_round = 0;
+    for (int slot : people)
+        tally.people_rounds[slot]++;
+    for (int slot = 0; slot < 8; slot++)
+        tally.computer_rounds[slot] += playertypes[slot];
+
+    setup_round();
+    std::vector<RandomPerson> persons;
+    for (int slot : people)
+        persons.push_back({slot});
+    driver.before_keyboard = [&](long) {
+        for (RandomPerson &p : persons)
+            p.tick(gen);
+    };
+    bool decided = driver.play_round();
+    driver.before_keyboard = nullptr;
+    release_everything();
+    if (decided)
+        finish_round();
+}
+
+// The seed of round r of a shard.
+unsigned round_seed(int shard, int r) { return 1000u + 100003u * (unsigned)shard + (unsigned)r; }
+
 TEST_P(Soak, RoundsOfEveryLineUpKeepTheirInvariants)
 {
     const int shard = GetParam();
     const int rounds = (total_rounds() + SHARDS - 1 - shard) / SHARDS;
-    std::mt19937 gen(1000 + shard);
     RoundDriver driver;
     WaitRecorder no_pauses;
-    long people_rounds[8] = {}, computer_rounds[8] = {}, random_rounds = 0;
+    Tallies tally;
 
     for (int r = 0; r < rounds && !driver.failed(); r++) {
-        std::vector<int> people;
-        draw_line_up(gen, people);
-        ASSERT_TRUE(prepare_players(false));
-        randompos = gen() % 2 == 1;
-        random_rounds += randompos;
-        winingscore = 1000000;
-        game_round = 0;
-        for (int slot : people)
-            people_rounds[slot]++;
-        for (int slot = 0; slot < 8; slot++)
-            computer_rounds[slot] += playertypes[slot];
-
-        setup_round();
-        std::vector<RandomPerson> persons;
-        for (int slot : people)
-            persons.push_back({slot});
-        driver.before_keyboard = [&](long) {
-            for (RandomPerson &p : persons)
-                p.tick(gen);
-        };
-        bool decided = driver.play_round();
-        driver.before_keyboard = nullptr;
-        release_everything();
-        if (decided)
-            finish_round();
+        ClockRecorder clock;
+        unsigned seed = round_seed(shard, r);
+        soak_round(driver, seed, tally);
+        if (driver.failed() || HasFatalFailure())
+            std::printf("[ SOAK ] replay: SOAK_REPLAY=%u:%s build/tests/detonix_tests "
+                        "--gtest_filter=SoakReplay.*\n",
+                        seed, clock.told_text().c_str());
         no_pauses.waits.clear();
     }
 
     const SimFigures &s = driver.figures;
     std::printf("[ SOAK ] shard %d: rounds %ld, ticks %ld, frames %ld, invariants checked %ld, "
                 "rounds at cap %ld, random starts %ld, bombs laid %ld, most live bombs %d\n",
-                shard, s.rounds, s.ticks, s.frames, s.checks, s.at_cap, random_rounds,
+                shard, s.rounds, s.ticks, s.frames, s.checks, s.at_cap, tally.random_rounds,
                 s.bombs_laid, s.most_live_bombs);
     std::printf("[ SOAK ] shard %d: rounds with a person in slots 0..7:", shard);
-    for (long n : people_rounds)
+    for (long n : tally.people_rounds)
         std::printf(" %ld", n);
     std::printf("; with a computer:");
-    for (long n : computer_rounds)
+    for (long n : tally.computer_rounds)
         std::printf(" %ld", n);
     std::printf("\n");
     RecordProperty("rounds", static_cast<int>(s.rounds));
@@ -167,5 +194,29 @@ TEST_P(Soak, RoundsOfEveryLineUpKeepTheirInvariants)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Soak, testing::Range(0, SHARDS));
+
+// SOAK_REPLAY=seed:clocks (as a failed soak round prints it) plays that round
+// again with the same checks, and fails the same way.
+class SoakReplay : public Soak {};
+
+TEST_F(SoakReplay, PlaysTheRoundAgain)
+{
+    const char *replay = std::getenv("SOAK_REPLAY");
+    if (!replay || !*replay)
+        GTEST_SKIP() << "SOAK_REPLAY is not set";
+    std::string text = replay;
+    size_t colon = text.find(':');
+    ASSERT_NE(colon, std::string::npos) << "SOAK_REPLAY is seed:clocks";
+    ClockRecorder clock;
+    ASSERT_TRUE(clock.give(text.substr(colon + 1))) << "clock values: " << text.substr(colon + 1);
+    RoundDriver driver;
+    WaitRecorder no_pauses;
+    Tallies tally;
+    soak_round(driver, (unsigned)std::strtoul(text.c_str(), NULL, 10), tally);
+    std::printf("[ SOAK ] replayed: %ld frames, clock read %zu times (%zu given)\n",
+                driver.figures.frames, clock.told.size(), clock.given.size());
+    EXPECT_EQ(clock.told.size(), clock.given.size()) << "the round read the clock as often";
+    EXPECT_EQ(driver.figures.at_cap, 0);
+}
 
 } // namespace

@@ -1,6 +1,6 @@
 // The title menu tick by tick. Its fade, slide and blink counters last the
-// whole run and each test runs in its own process, so every test starts from
-// the first visit after program start.
+// whole run, so a test of the first visit after program start runs in a new
+// process of its own.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -40,12 +40,21 @@ protected:
                 return y;
         return -1;
     }
+    void first_visit_accepts_enter_only_once_the_logo_has_arrived();
+    void only_joystick_zeros_fourth_button_confirms();
+    void prompt_blinks();
+    void ticks_between_blinks_draw_and_send_nothing();
     // Solid stand-ins, small enough not to overlap each other.
     SolidSprite logo{intro[0], LOGO, 20, 20};
     SolidSprite prompt{messages[3], PROMPT, 20, 20};
 };
 
 TEST_F(TitleMenu, FirstVisitAcceptsEnterOnlyOnceTheLogoHasArrived)
+{
+    IN_NEW_PROCESS(first_visit_accepts_enter_only_once_the_logo_has_arrived());
+}
+
+void TitleMenu::first_visit_accepts_enter_only_once_the_logo_has_arrived()
 {
     key[KEY_ENTER] = 1;
     std::vector<int> top(80);
@@ -94,6 +103,11 @@ TEST_F(TitleMenu, EscEndsTheProgramAtAnyMoment)
 
 TEST_F(TitleMenu, OnlyJoystickZerosFourthButtonConfirms)
 {
+    IN_NEW_PROCESS(only_joystick_zeros_fourth_button_confirms());
+}
+
+void TitleMenu::only_joystick_zeros_fourth_button_confirms()
+{
     joy[0].button[3].b = 1;
     for (int t = 1; t <= 79; t++)
         EXPECT_EQ(tick(), t == 79) << "tick " << t;
@@ -112,6 +126,11 @@ TEST_F(TitleMenu, OnlyJoystickZerosFourthButtonConfirms)
 // Hidden until the logo has arrived, then 33 ticks on and 8 off.
 TEST_F(TitleMenu, PromptBlinks)
 {
+    IN_NEW_PROCESS(prompt_blinks());
+}
+
+void TitleMenu::prompt_blinks()
+{
     std::vector<std::pair<bool, int>> runs; // shown?, ticks
     for (int t = 1; t <= 78 + 3 * 41; t++) {
         tick();
@@ -129,6 +148,11 @@ TEST_F(TitleMenu, PromptBlinks)
 // ticks between draw nothing and send nothing, and after every tick the
 // screen shows the buffer the rules drew, stretched.
 TEST_F(TitleMenu, TicksBetweenBlinksDrawAndSendNothing)
+{
+    IN_NEW_PROCESS(ticks_between_blinks_draw_and_send_nothing());
+}
+
+void TitleMenu::ticks_between_blinks_draw_and_send_nothing()
 {
     const int SENTINEL = makecol(1, 2, 3);
     BITMAP *expected = create_bitmap(scrW, scrH);
@@ -161,6 +185,24 @@ TEST_F(TitleMenu, TicksBetweenBlinksDrawAndSendNothing)
     tick();
     EXPECT_EQ(pixel(screen, 5, 5), BACKGROUND);
     destroy_bitmap(expected);
+}
+
+// Once faded in, the logo and the corner picture stay a touch translucent:
+// opacity 250, never 255. Opaque white stand-ins over the background show it.
+TEST_F(TitleMenu, LogoAndCornerPictureStayAtOpacity250)
+{
+    const Rgb white = {255, 255, 255};
+    SolidSprite logo_white{intro[0], white, 20, 20};
+    SolidSprite corner{messages[4], white, 20, 20};
+    for (int t = 0; t < 120; t++) // long enough for any visit to have faded in
+        tick();
+    uint32_t bg = (uint32_t)makecol32(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b);
+    uint32_t at250 = blend32(0xFFFFFF, bg, 250);
+    const Rgb want = {getr32((int)at250), getg32((int)at250), getb32((int)at250)};
+    EXPECT_EQ(pixel(buffer, 150 + 10, 60 + 10), want) << "the logo, in place at (150, 60)";
+    EXPECT_EQ(pixel(buffer, 10 + 10, 400 + 10), want) << "the corner picture at (10, 400)";
+    EXPECT_EQ(pixel(buffer, 10 + 25, 400 + 10), BACKGROUND) << "only the picture's own box";
+    EXPECT_EQ(pixel(buffer, 5, 395), BACKGROUND);
 }
 
 } // namespace

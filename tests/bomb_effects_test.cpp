@@ -1,0 +1,144 @@
+// What a bomb shows besides its flames' reach: the fuse sparks' start, the
+// explosion's fade by repeated passes, the debris opacity, and how often a
+// burnt brick leaves a bonus.
+#include "arena_fixture.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace
+{
+
+class BombEffects : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        open_arena();
+        only_fighter(0);
+        clear_to_color(buffer, makecol(0, 0, 0));
+        set_alpha_blender();
+    }
+    void TearDown() override { fast_drawing = true; }
+    int count = 1;
+};
+
+// Laid at (4, 5): all thirty sparks start on the fuse tip, 25 pixels right
+// of the cell's left edge and 5 above its top, with speeds of whole 80ths
+// between -0.625 and 0.625; pieces 30 to 49 are left as they were.
+TEST_F(BombEffects, SparksStartOnTheFuseTip)
+{
+    BOMB b = BOMB();
+    b.bombpower = 2;
+    b.initialize(4, 5, &count);
+    bool moving = false;
+    for (int i = 0; i < 30; i++) {
+        EXPECT_EQ(b.particles[i].xpos, 4 * CELL + 25) << "spark " << i;
+        EXPECT_EQ(b.particles[i].ypos, 5 * CELL - 5) << "spark " << i;
+        for (double v : {b.particles[i].xspeed, b.particles[i].yspeed}) {
+            EXPECT_GE(v, -0.625);
+            EXPECT_LE(v, 0.625);
+            EXPECT_DOUBLE_EQ(v * 80, (double)(long)std::lround(v * 80)) << "spark " << i;
+            moving = moving || v != 0;
+        }
+    }
+    EXPECT_TRUE(moving);
+    for (int i = 30; i < 50; i++)
+        EXPECT_EQ(b.particles[i].xpos + b.particles[i].ypos + b.particles[i].xspeed, 0.0);
+}
+
+// The cross is drawn explode_count / 5 times over in each explosion frame:
+// seven passes at first, then fewer. A flame piece of one colour at alpha 60
+// over black shows how many passes a frame drew on the centre cell.
+TEST_F(BombEffects, ExplosionFadesByItsPasses)
+{
+    BITMAP *flame = solid(30, 30, 255, 255, 255, 60);
+    SwapPicture swap(explodeimg, flame);
+    // debris of the mask colour: never drawn
+    BITMAP *no_debris = create_bitmap_ex(32, 2, 1);
+    clear_to_color(no_debris, MASK_COLOR_32);
+    SwapPicture swap_debris(exparticle, no_debris);
+    // what n passes of the piece over black give
+    auto after_passes = [](int n) {
+        uint32_t c = 0;
+        for (int k = 0; k < n; k++)
+            c = blend32(0xFFFFFF, c, 60);
+        return (int)(c & 0xFF);
+    };
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast drawing" : "the library's drawing");
+        fast_drawing = fast;
+        BOMB b = BOMB();
+        b.bombpower = 1; // no arms: the centre piece alone
+        b.initialize(5, 5, &count);
+        b.countdown = 0;
+        for (int frame = 1; frame <= 40; frame++) {
+            clear_to_color(buffer, makecol(0, 0, 0));
+            b.render(buffer);
+            clear_flames();
+            int passes = (40 - frame) / 5;
+            Rgb got = pixel(buffer, 5 * CELL + 20, 5 * CELL + 20);
+            EXPECT_NEAR(got.r, after_passes(passes), fast ? 3 : 0)
+                << "frame " << frame << ": " << passes << " passes";
+        }
+    }
+}
+
+// Debris: opacity 225 while more than 20 explosion frames are left, then
+// five times the frames left. Pieces placed apart, white over black.
+TEST_F(BombEffects, DebrisOpacityFollowsTheFramesLeft)
+{
+    BITMAP *white = solid(2, 1, 255, 255, 255);
+    SwapPicture swap(exparticle, white);
+    const int frames_left[] = {40, 39, 21, 20, 19, 10, 1, 0};
+    for (int left : frames_left) {
+        BOMB b = BOMB();
+        b.bombpower = 1;
+        b.initialize(2, 2, &count);
+        b.particle_start = true;
+        for (int i = 0; i < 50; i++) {
+            b.particles[i].xpos = 3 * i;
+            b.particles[i].ypos = 100;
+            b.particles[i].xspeed = b.particles[i].yspeed = 0;
+        }
+        b.explode_count = left;
+        clear_to_color(buffer, makecol(0, 0, 0));
+        b.explode_particle(buffer);
+        int alpha = left > 20 ? 225 : left * 5;
+        int want = (int)(blend32(0xFFFFFF, 0, alpha) & 0xFF);
+        for (int i = 0; i < 50; i += 7)
+            EXPECT_EQ(pixel(buffer, 3 * i + 13, 110).r, want)
+                << left << " frames left, piece " << i;
+        EXPECT_TRUE(alpha_blender_in_force()) << "the alpha blender is selected again";
+    }
+}
+
+// A burnt brick leaves a bonus one time in four: over every inner cell and a
+// hundred clock seconds, about a quarter of the bricks, of all three kinds.
+TEST_F(BombEffects, BrickLeavesABonusOneTimeInFour)
+{
+    static time_t now;
+    time_t (*saved)(time_t *) = seed_clock;
+    seed_clock = [](time_t *) { return now; };
+    int bricks = 0;
+    std::map<int, int> kinds;
+    for (now = 1700000000; now < 1700000100; now++)
+        for (int x = 1; x < MAT_W - 1; x++)
+            for (int y = 1; y < MAT_H - 1; y++) {
+                bonusmatris[x][y] = 0;
+                place_bonus(x, y);
+                bricks++;
+                kinds[bonusmatris[x][y]]++;
+            }
+    seed_clock = saved;
+    double share = 1.0 - (double)kinds[0] / bricks;
+    EXPECT_GT(share, 0.20) << kinds[0] << " of " << bricks << " left nothing";
+    EXPECT_LT(share, 0.30) << kinds[0] << " of " << bricks << " left nothing";
+    // each kind is drawn with the seeded generator's second number, whose
+    // spread over neighbouring seeds is the library's: every kind comes often
+    for (int kind = 1; kind <= 3; kind++)
+        EXPECT_GT(kinds[kind], (bricks - kinds[0]) / 10) << "kind " << kind;
+    EXPECT_EQ(kinds.size(), 4u) << "no other codes";
+}
+
+} // namespace

@@ -1,0 +1,528 @@
+// Packs the library's own tools write in every valid way load as the game's
+// do: objects compressed one by one, fonts in the older fixed formats or in
+// colour, objects of other kinds after the game's own. Damaged copies of
+// those ways are still refused: a compressed object that expands to more or
+// less than it claims, a stream cut short, a font that claims more than it
+// holds.
+#include "bomb.h"
+#include "harness.h"
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char *COLOUR_PACKS[] = {"pack1.dat", "pack2.dat", "pack4.dat", "pack5.dat",
+                              "pack6.dat", "pack7.dat", "pack8.dat", "pack9.dat"};
+
+// Each pack's loader.
+bool (*loader_of(const std::string &pack))()
+{
+    if (pack == "pack3.dat")
+        return load_general_images;
+    if (pack == "sfx.dat")
+        return load_sounds;
+    return load_detonix_images;
+}
+
+// Scratch folder with every pack of the game, one of them replaced.
+struct PacksWith : ScratchDir {
+    PacksWith()
+    {
+        for (const char *p : COLOUR_PACKS)
+            add_pack(p);
+        add_pack("pack3.dat");
+        add_pack("sfx.dat");
+    }
+};
+
+class PackFormats : public testing::Test
+{
+  protected:
+    void SetUp() override { unload_packs(); }
+    void TearDown() override { unload_packs(); }
+};
+
+// ------------------------------------------- packs written by the dat tool
+
+// What a loaded pack gives the game, object by object, for comparing a
+// pack written another way with the game's own.
+struct Contents {
+    std::vector<std::string> objects;
+};
+
+Contents contents_of(DATAFILE *pack, int count)
+{
+    Contents c;
+    for (int i = 0; i < count; i++) {
+        std::ostringstream o;
+        o << pack[i].type << ":";
+        if (pack[i].type == DAT_BITMAP) {
+            BITMAP *b = (BITMAP *)pack[i].dat;
+            o << b->w << "x" << b->h << ":";
+            for (int y = 0; y < b->h; y++)
+                for (int x = 0; x < b->w; x++)
+                    o << getpixel(b, x, y) << ",";
+        } else if (pack[i].type == DAT_FONT) {
+            FONT *f = (FONT *)pack[i].dat;
+            o << text_height(f) << ":" << text_length(f, "Round 12 Wining Score");
+        } else {
+            o << std::string((const char *)pack[i].dat, pack[i].size);
+        }
+        c.objects.push_back(o.str());
+    }
+    return c;
+}
+
+// The pack's objects the game uses, loaded from DATA_DIR.
+Contents game_contents(const std::string &pack, int count)
+{
+    ScratchDir d;
+    d.add_pack(pack);
+    packfile_password(pack_password);
+    DATAFILE *dat = load_datafile(pack.c_str());
+    packfile_password(NULL);
+    Contents c;
+    if (dat) {
+        c = contents_of(dat, count);
+        unload_datafile(dat);
+    }
+    return c;
+}
+
+int count_of(const std::string &pack)
+{
+    return pack == "pack3.dat" ? 33 : pack == "sfx.dat" ? 6 : 20;
+}
+
+DATAFILE *handle_of(const std::string &pack)
+{
+    static const std::pair<const char *, DATAFILE **> handles[] = {
+        {"pack1.dat", &data},   {"pack2.dat", &data2}, {"pack3.dat", &data3}, {"pack4.dat", &data5},
+        {"pack5.dat", &data6},  {"pack6.dat", &data7}, {"pack7.dat", &data8}, {"pack8.dat", &data9},
+        {"pack9.dat", &data10}, {"sfx.dat", &data4}};
+    for (auto &h : handles)
+        if (pack == h.first)
+            return *h.second;
+    return NULL;
+}
+
+// Every pack with its objects compressed one by one, pack3 with a colour
+// font, and pack3 and the sound pack with objects of every other kind after
+// the game's: each loads, and gives the game what its own pack gives (the
+// colour font apart, whose glyphs are other pictures).
+TEST_F(PackFormats, PacksTheDatToolWritesLoad)
+{
+    struct Case {
+        const char *folder, *pack;
+        bool same_font;
+    } cases[] = {
+        {"objects", "pack1.dat", true},     {"objects", "pack2.dat", true},
+        {"objects", "pack3.dat", true},     {"objects", "pack4.dat", true},
+        {"objects", "pack5.dat", true},     {"objects", "pack6.dat", true},
+        {"objects", "pack7.dat", true},     {"objects", "pack8.dat", true},
+        {"objects", "pack9.dat", true},     {"objects", "sfx.dat", true},
+        {"colourfont", "pack3.dat", false}, {"morekinds", "pack3.dat", true},
+        {"morekinds", "sfx.dat", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.pack);
+        Contents want = game_contents(c.pack, count_of(c.pack));
+        ASSERT_EQ(want.objects.size(), (size_t)count_of(c.pack));
+        {
+            PacksWith d;
+            d.add_pack(c.pack, std::string(TEST_PACK_DIR) + "/" + c.folder);
+            ASSERT_TRUE(loader_of(c.pack)()) << "refused";
+            Contents got = contents_of(handle_of(c.pack), count_of(c.pack));
+            for (int i = 0; i < count_of(c.pack); i++) {
+                if (i == 11 && !c.same_font && std::string(c.pack) == "pack3.dat") {
+                    EXPECT_EQ(((DATAFILE *)handle_of(c.pack))[i].type, (uint32_t)DAT_FONT);
+                    continue;
+                }
+                EXPECT_EQ(got.objects[i], want.objects[i]) << "object " << i;
+            }
+        }
+        unload_packs();
+    }
+}
+
+// The extra objects really are of the other kinds (the tool wrote what the
+// test packs say), so the check above saw each kind.
+TEST_F(PackFormats, ExtraKindsAreThere)
+{
+    PacksWith d;
+    d.add_pack("pack3.dat", std::string(TEST_PACK_DIR) + "/morekinds");
+    ASSERT_TRUE(load_general_images());
+    std::vector<int> kinds;
+    for (DATAFILE *o = data3 + 33; o->type != DAT_END; o++)
+        kinds.push_back((int)o->type);
+    for (int kind : {DAT_SAMPLE, DAT_MIDI, DAT_PALETTE, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_BITMAP,
+                     DAT_DATA, DAT_FILE})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end())
+            << "kind " << std::string((const char *)&kind, 4);
+    unload_packs();
+    d.add_pack("pack3.dat", std::string(TEST_PACK_DIR) + "/colourfont");
+    ASSERT_TRUE(load_general_images());
+    EXPECT_TRUE(is_color_font(font1)) << "a colour font";
+}
+
+// ----------------------------------- packs written with the library's calls
+
+// Big-endian fields, as datafiles hold them.
+std::string be16(int v)
+{
+    return {(char)(v >> 8), (char)v};
+}
+std::string be32(uint32_t v)
+{
+    return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
+
+uint32_t get_be32(const std::string &s, size_t at)
+{
+    return (uint32_t)(unsigned char)s[at] << 24 | (uint32_t)(unsigned char)s[at + 1] << 16 |
+           (uint32_t)(unsigned char)s[at + 2] << 8 | (uint32_t)(unsigned char)s[at + 3];
+}
+
+struct Object {
+    uint32_t type;
+    std::string bytes;
+    bool compressed;
+};
+
+// The objects of one of the game's packs (written uncompressed).
+std::vector<Object> objects_of(const std::string &pack)
+{
+    packfile_password(pack_password);
+    PACKFILE *f = pack_fopen((std::string(DATA_DIR) + "/" + pack).c_str(), F_READ_PACKED);
+    std::string raw;
+    for (int c; f && (c = pack_getc(f)) != EOF;)
+        raw += (char)c;
+    if (f)
+        pack_fclose(f);
+    packfile_password(NULL);
+    std::vector<Object> objects;
+    size_t at = 8;
+    for (uint32_t i = 0, n = get_be32(raw, 4); i < n; i++) {
+        uint32_t size = get_be32(raw, at + 8);
+        objects.push_back({get_be32(raw, at), raw.substr(at + 12, size), false});
+        at += 12 + size;
+    }
+    return objects;
+}
+
+// Writes a datafile with the library's packfile calls, each object in a
+// chunk of its own, compressed or not, as the tools write them.
+void write_pack(const std::string &path, const std::vector<Object> &objects)
+{
+    packfile_password(pack_password);
+    PACKFILE *f = pack_fopen(path.c_str(), F_WRITE_NOPACK);
+    ASSERT_NE(f, nullptr);
+    pack_mputl(DAT_MAGIC, f);
+    pack_mputl((long)objects.size(), f);
+    for (const Object &o : objects) {
+        pack_mputl((long)o.type, f);
+        PACKFILE *chunk = pack_fopen_chunk(f, o.compressed);
+        pack_fwrite(o.bytes.data(), (long)o.bytes.size(), chunk);
+        pack_fclose_chunk(chunk);
+    }
+    pack_fclose(f);
+    packfile_password(NULL);
+}
+
+// The pack written with the library's calls, decoded under the password:
+// for editing the sizes the chunks were given.
+std::string decoded(const std::string &path)
+{
+    packfile_password(pack_password);
+    PACKFILE *f = pack_fopen(path.c_str(), F_READ_PACKED);
+    std::string raw;
+    for (int c; f && (c = pack_getc(f)) != EOF;)
+        raw += (char)c;
+    if (f)
+        pack_fclose(f);
+    packfile_password(NULL);
+    return raw;
+}
+
+void encode(const std::string &path, const std::string &raw)
+{
+    packfile_password(pack_password);
+    PACKFILE *f = pack_fopen(path.c_str(), F_WRITE_NOPACK);
+    pack_fwrite(raw.data(), (long)raw.size(), f);
+    pack_fclose(f);
+    packfile_password(NULL);
+}
+
+// Where the headers of the objects lie in decoded contents.
+std::vector<size_t> headers_of(const std::string &raw)
+{
+    std::vector<size_t> at;
+    size_t p = 8;
+    for (uint32_t i = 0, n = get_be32(raw, 4); i < n && p + 12 <= raw.size(); i++) {
+        at.push_back(p);
+        p += 12 + get_be32(raw, p + 4);
+    }
+    return at;
+}
+
+// The printable characters in the older fonts: 95 of them, from the space.
+const int OLD_GLYPHS = 95;
+
+// A font of fixed 8-pixel glyphs `height` rows high: a box round each.
+std::string fixed_font(int height)
+{
+    std::string s = be16(height);
+    for (int c = 0; c < OLD_GLYPHS; c++)
+        for (int r = 0; r < height; r++)
+            s += (char)(r == 0 || r == height - 1 ? 0xFF : 0x81);
+    return s;
+}
+
+// A font of proportional 8-bit glyphs, glyph c (c + 1) % 9 + 2 pixels wide.
+std::string proportional_font(int height)
+{
+    std::string s = be16(-1);
+    for (int c = 0; c < OLD_GLYPHS; c++) {
+        int w = (c + 1) % 9 + 2;
+        s += be16(w) + be16(height) + std::string(w * height, (char)1);
+    }
+    return s;
+}
+
+// The current format with two colour ranges (their depth in the byte that
+// says 1 for mono; 0 is the older way to say 8), glyphs 6 and 9 pixels wide.
+std::string colour_font(int depth = 0)
+{
+    int per_pixel = depth == 16 ? 2 : depth == 32 ? 3 : 1;
+    std::string s = be16(0) + be16(2);
+    s += std::string(1, (char)depth) + be32(32) + be32(79);
+    for (int c = 32; c <= 79; c++)
+        s += be16(6) + be16(12) + std::string(6 * 12 * per_pixel, (char)(c % 200 + 1));
+    s += std::string(1, (char)depth) + be32(80) + be32(126);
+    for (int c = 80; c <= 126; c++)
+        s += be16(9) + be16(12) + std::string(9 * 12 * per_pixel, (char)0xA5);
+    return s;
+}
+
+// pack3 with its font replaced, the others as the game's; every object
+// compressed one by one if asked.
+void write_pack3(const std::string &font, bool compressed)
+{
+    std::vector<Object> objects = objects_of("pack3.dat");
+    objects[11].bytes = font;
+    for (Object &o : objects)
+        o.compressed = compressed;
+    write_pack("pack3.dat", objects);
+}
+
+// How a pack is written: objects as they are, each compressed on its own,
+// or the whole pack compressed.
+enum Writing { PLAIN, OBJECTS_COMPRESSED, PACK_COMPRESSED };
+
+void write_pack3(const std::string &font, Writing how)
+{
+    write_pack3(font, how == OBJECTS_COMPRESSED);
+    if (how == PACK_COMPRESSED) {
+        std::string raw = decoded("pack3.dat");
+        packfile_password(pack_password);
+        PACKFILE *f = pack_fopen("pack3.dat", F_WRITE_PACKED);
+        pack_fwrite(raw.data(), (long)raw.size(), f);
+        pack_fclose(f);
+        packfile_password(NULL);
+    }
+}
+
+// Every font format loads and is what it says, written every way; except
+// that an older font in an object compressed on its own is refused: the
+// library crashes on it.
+TEST_F(PackFormats, FontsInEveryFormatLoad)
+{
+    int round = 0; // "Round 1" in proportional glyphs: R o u n d space 1
+    for (char ch : std::string("Round 1"))
+        round += (ch - 32 + 1) % 9 + 2;
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool older;
+        int height, round_width; // of "Round 1"
+    } cases[] = {
+        {"8 x 8", fixed_font(8), true, 8, 7 * 8},
+        {"8 x 16", fixed_font(16), true, 16, 7 * 8},
+        {"proportional", proportional_font(14), true, 14, round},
+        // R, o, u, n and d in the second range, the space and 1 in the first
+        {"colour", colour_font(), false, 12, 5 * 9 + 2 * 6},
+        {"8-bit colour", colour_font(8), false, 12, 5 * 9 + 2 * 6},
+        {"16-bit colour", colour_font(16), false, 12, 5 * 9 + 2 * 6},
+        {"32-bit colour", colour_font(32), false, 12, 5 * 9 + 2 * 6},
+    };
+    const char *ways[] = {"plain", "objects compressed", "pack compressed"};
+    for (Writing how : {PLAIN, OBJECTS_COMPRESSED, PACK_COMPRESSED})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + ways[how]);
+            {
+                PacksWith d;
+                write_pack3(c.bytes, how);
+                if (c.older && how == OBJECTS_COMPRESSED) {
+                    EXPECT_FALSE(load_general_images());
+                    EXPECT_EQ(data3, nullptr);
+                    continue;
+                }
+                ASSERT_TRUE(load_general_images()) << "refused";
+                EXPECT_EQ(text_height(font1), c.height);
+                EXPECT_EQ(text_length(font1, "Round 1"), c.round_width);
+                // the game writes with it
+                textout_ex(buffer, font1, "Round 1", 275, 198, makecol(0, 0, 100), -1);
+            }
+            unload_packs();
+        }
+}
+
+// Cut or stretched fonts of each format are refused.
+TEST_F(PackFormats, FontsClaimingMoreOrLessThanTheyHoldAreRefused)
+{
+    std::string fixed = fixed_font(8), prop = proportional_font(14), colour = colour_font();
+    std::string wide_glyph = prop, tall_range = colour, odd_mono = colour;
+    wide_glyph.replace(2, 2, be16(4000)); // first glyph 4000 pixels wide
+    tall_range.replace(4 + 1 + 4, 4, be32(0x7FFFFFF0));
+    odd_mono[4] = 7;
+    const std::pair<const char *, std::string> cases[] = {
+        {"8 x 8 one byte short", fixed.substr(0, fixed.size() - 1)},
+        {"8 x 8 one byte more", fixed + "x"},
+        {"height 0 with no ranges", be16(0) + be16(0)},
+        {"proportional one byte short", prop.substr(0, prop.size() - 1)},
+        {"proportional glyph wider than the font", wide_glyph},
+        {"range running to the end of numbers", tall_range},
+        {"range neither mono nor colour", odd_mono},
+        {"colour one byte short", colour.substr(0, colour.size() - 1)},
+        {"two-byte size other than the formats", be16(-2) + fixed.substr(2)},
+    };
+    for (bool compressed : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.first) + (compressed ? ", compressed" : ""));
+            {
+                PacksWith d;
+                write_pack3(c.second, compressed);
+                EXPECT_FALSE(load_general_images());
+                EXPECT_EQ(data3, nullptr);
+            }
+            unload_packs();
+        }
+}
+
+// Compressed objects whose sizes do not match what they expand to, or whose
+// stream is cut or runs on, are refused before the library sees them.
+TEST_F(PackFormats, CompressedObjectsMustExpandToTheirSize)
+{
+    {
+        PacksWith d;
+        write_pack3(objects_of("pack3.dat")[11].bytes, true);
+        ASSERT_TRUE(load_general_images()) << "the compressed pack itself loads";
+    }
+    unload_packs();
+    ScratchDir made;
+    write_pack3(objects_of("pack3.dat")[11].bytes, true);
+    const std::string good = decoded("pack3.dat");
+    const std::vector<size_t> at = headers_of(good);
+    ASSERT_EQ(at.size(), 33u);
+    ASSERT_LT((int32_t)get_be32(good, at[0] + 8), 0) << "written compressed";
+
+    struct Case {
+        const char *name;
+        size_t object;
+        std::function<void(std::string &, size_t)> edit;
+    };
+    auto claim = [](int64_t delta) {
+        return [delta](std::string &s, size_t h) {
+            int32_t size = (int32_t)get_be32(s, h + 8);
+            s.replace(h + 8, 4, be32((uint32_t)(int32_t)(size - delta)));
+        };
+    };
+    const Case cases[] = {
+        {"bitmap claims one byte more", 0, claim(1)},
+        {"bitmap claims one byte less", 0, claim(-1)},
+        {"bitmap claims a gigabyte", 0, claim(1 << 30)},
+        {"font claims one byte more", 11, claim(1)},
+        {"last object claims a megabyte more", 32, claim(1 << 20)},
+        {"stream cut by a byte", 5,
+         [](std::string &s, size_t h) {
+             uint32_t stored = get_be32(s, h + 4);
+             s.replace(h + 4, 4, be32(stored - 1));
+             s.erase(h + 12 + stored - 1, 1);
+         }},
+        {"stream runs on by a byte", 5,
+         [](std::string &s, size_t h) {
+             uint32_t stored = get_be32(s, h + 4);
+             s.replace(h + 4, 4, be32(stored + 1));
+             s.insert(h + 12 + stored, 1, '\0');
+         }},
+        {"stored size past the pack", 32,
+         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(get_be32(s, h + 4) + 100)); }},
+        {"stored size negative", 3,
+         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(0xFFFFFFF0u)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        c.edit(bad, at[c.object]);
+        {
+            PacksWith d;
+            encode("pack3.dat", bad);
+            EXPECT_FALSE(load_general_images());
+            EXPECT_EQ(data3, nullptr);
+        }
+        unload_packs();
+    }
+}
+
+// Nested datafiles: objects inside are checked as the outer ones, and
+// nesting past 32 levels is refused.
+TEST_F(PackFormats, NestedDatafilesAreCheckedInside)
+{
+    std::vector<Object> game = objects_of("pack3.dat");
+    auto nested = [&](const std::string &inner_object, uint32_t inner_count) {
+        return Object{DAT_FILE, be32(inner_count) + inner_object, false};
+    };
+    std::string sound = std::string("DATA") + be32(5) + be32(5) + "sound";
+    std::string cut = std::string("DATA") + be32(5) + be32(9) + "sound";
+    auto nest = [](int levels) {
+        std::string deep = be32(0);
+        for (int level = 1; level < levels; level++)
+            deep =
+                be32(1) + "FILE" + be32((uint32_t)deep.size()) + be32((uint32_t)deep.size()) + deep;
+        return deep;
+    };
+    const struct {
+        const char *name;
+        Object extra;
+        bool loads;
+    } cases[] = {
+        {"one sound inside", nested(sound, 1), true},
+        {"inner sizes that disagree", nested(cut, 1), false},
+        {"one object more counted than held", nested(sound, 2), false},
+        {"twenty levels deep", Object{DAT_FILE, nest(20), false}, true},
+        // deeper than any tool writes: refused before the library recurses
+        {"forty levels deep", Object{DAT_FILE, nest(40), false}, false},
+    };
+    for (const auto &c : cases)
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ""));
+            {
+                PacksWith d;
+                std::vector<Object> objects = game;
+                objects.push_back(c.extra);
+                objects.back().compressed = compressed;
+                write_pack("pack3.dat", objects);
+                EXPECT_EQ(load_general_images(), c.loads);
+            }
+            unload_packs();
+        }
+}
+
+} // namespace
