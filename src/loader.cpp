@@ -96,7 +96,7 @@ public:
     long mgetw()
     {
         int a = getc(), b = getc();
-        return a << 8 | b;
+        return failed ? EOF : a << 8 | b; // EOF: the object ended, never shifted
     }
     long mgetl()
     {
