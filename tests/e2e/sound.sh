@@ -18,15 +18,7 @@ title_music_sounds
 
 note "a round: fighter 0 lays a bomb with right Ctrl"
 # the rest of the way from the title into the arena
-press Return 120
-wait_for select 5 side_selection_open
-press Right 120
-press d 120
-wait_for sides 5 sides_taken
-press Return 120
-wait_for score 5 score_screen
-press Return 200
-wait_for arena 10 arena_up
+title_to_round
 sleep 1.5
 bomb_goes_off round_levels
 note "ok"

@@ -74,32 +74,36 @@ static int open_stick(int n)
     return fd;
 }
 
+// A stick's path gives its FIFO; any other path goes to the real call.
+static int open_path(const char *real, const char *path, int flags, mode_t mode)
+{
+    int n = stick_of_path(path);
+    if (n >= 0)
+        return open_stick(n);
+    typedef int (*open_fn)(const char *, int, ...);
+    return next<open_fn>(real)(path, flags, mode);
+}
+
+static bool needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+
 extern "C" {
 
 int open(const char *path, int flags, ...)
 {
-    int n = stick_of_path(path);
-    if (n >= 0)
-        return open_stick(n);
     va_list ap;
     va_start(ap, flags);
-    mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+    mode_t mode = needs_mode(flags) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
-    typedef int (*open_fn)(const char *, int, ...);
-    return next<open_fn>("open")(path, flags, mode);
+    return open_path("open", path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
 {
-    int n = stick_of_path(path);
-    if (n >= 0)
-        return open_stick(n);
     va_list ap;
     va_start(ap, flags);
-    mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+    mode_t mode = needs_mode(flags) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
-    typedef int (*open_fn)(const char *, int, ...);
-    return next<open_fn>("open64")(path, flags, mode);
+    return open_path("open64", path, flags, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...)
