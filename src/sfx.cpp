@@ -26,7 +26,9 @@ void fmod_initialize()
     std::lock_guard<std::mutex> hold(sound_lock);
     if (audio_open || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // 2048 frames a buffer: 46 ms, soon enough for an effect, and the mixer
+    // wakes half as often as with 1024 while a screen stands still
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
