@@ -14,34 +14,6 @@ packs_in
 start_game env LD_PRELOAD="$STICKS"
 palette
 
-# slot_sided NAME SLOT: the slot holds a side (its marker off the no-side
-# column); slot_free NAME SLOT: it holds none.
-slot_sided() {
-    local y=$((90 + 40 * $2))
-    between 120 2000 count "$1" "$SIDE_MARKER" 145 "$y" 360 "$MARKER_H" &&
-        between 0 0 count "$1" "$SIDE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
-        between 0 0 count "$1" "$NONE_MARKER" 145 "$y" 360 "$MARKER_H"
-}
-slot_free() {
-    local y=$((90 + 40 * $2))
-    between 120 2000 count "$1" "$NONE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
-        between 0 0 count "$1" "$SIDE_MARKER" 145 "$y" 360 "$MARKER_H"
-}
-
-# take_side SLOT DIRECTION PUSH...: the slot's control pushed that way in
-# short pushes (each seen by a tick or two) until the slot holds a side; a
-# step that lands on the no-side column is pushed on from there.
-take_side() {
-    local slot=$1 dir=$2
-    shift 2
-    for _ in 1 2 3 4 5 6; do
-        "$@" "$dir"
-        sleep 0.2
-        shot "slot$slot"
-        slot_sided "slot$slot" "$slot" && return 0
-    done
-    fail "slot $slot takes no side: $WHY"
-}
 arrow() { case $1 in left) press Left 60 ;; right) press Right 60 ;; esac; }
 wasd() { case $1 in left) press a 60 ;; right) press d 60 ;; esac; }
 joy() { stick_push "$STICK" "$1" 60; }
@@ -52,8 +24,8 @@ stick_button 0 3 150
 wait_for select 5 side_selection_open
 
 note "side selection: each slot's own control gives it a side"
-take_side 0 left arrow
-take_side 1 left wasd
+take_side 0 arrow left
+take_side 1 wasd left
 for STICK in 0 1 2 3 4 5; do
     slot=$((STICK + 2))
     # the slots after it have not moved
@@ -61,7 +33,7 @@ for STICK in 0 1 2 3 4 5; do
         slot_free "slot$((slot - 1))" "$later" || fail "slot $later moved before its stick: $WHY"
     done
     if [ $STICK -lt 2 ]; then dir=left; else dir=right; fi
-    take_side "$slot" $dir joy
+    take_side "$slot" joy $dir
 done
 for slot in 0 1 2 3 4 5 6; do
     slot_sided slot7 "$slot" || fail "slot $slot lost its side: $WHY"

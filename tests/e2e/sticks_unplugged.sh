@@ -14,28 +14,6 @@ packs_in
 start_game env LD_PRELOAD="$STICKS"
 palette
 
-slot_sided() {
-    local y=$((90 + 40 * $2))
-    between 120 2000 count "$1" "$SIDE_MARKER" 145 "$y" 360 "$MARKER_H" &&
-        between 0 0 count "$1" "$NONE_MARKER" 145 "$y" 360 "$MARKER_H"
-}
-slot_free() {
-    local y=$((90 + 40 * $2))
-    between 120 2000 count "$1" "$NONE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
-        between 0 0 count "$1" "$SIDE_MARKER" 145 "$y" 360 "$MARKER_H"
-}
-take_side() {
-    local slot=$1
-    shift
-    for _ in 1 2 3 4 5 6; do
-        "$@"
-        sleep 0.2
-        shot "slot$slot"
-        slot_sided "slot$slot" "$slot" && return 0
-    done
-    fail "slot $slot takes no side: $WHY"
-}
-
 note "side selection: the keyboard and the two sticks take sides"
 wait_for title 15 title_prompt
 press Return 120
