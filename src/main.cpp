@@ -42,9 +42,9 @@ bool scene_flag::operator=(bool raised)
     return raised;
 }
 
-enum { WAIT_MS = 100 };
+enum { WAIT_MS = 250 };
 
-static void wait_for(const scene_flag &flag, const scene_flag *other = NULL)
+void wait_for(const scene_flag &flag, const scene_flag *other)
 {
     while (!flag && !(other && *other)) {
         if (!flag_raised_ready) {

@@ -31,6 +31,9 @@ struct scene_flag : std::atomic<bool> {
 extern scene_flag quitscene;  // the current scene has finished
 extern scene_flag quitmaster; // the running match is to end
 extern scene_flag quitall;    // the program is to end
+// The main thread's wait in the scene pattern: returns once flag (or other)
+// is raised, sleeping until then.
+void wait_for(const scene_flag &flag, const scene_flag *other = NULL);
 extern int game_round;               // round number shown on the round card
 
 extern BITMAP *buffer; // the 630 x 450 back buffer every screen is drawn into
