@@ -103,10 +103,5 @@ all_caught() {
 }
 wait_for caught 10 all_caught
 
-note "ESC: back to the title; ESC: the end, status 0"
-press Escape 200
-wait_for title_again 10 title_prompt
-press Escape 200
-wait_game 10
-[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC on the title"
+leave_round
 note "ok"

@@ -74,10 +74,5 @@ stick_button 0 3 120
 caught() { between 0 0 count "$1" "$SKIN" 450 385 180 "$FIGHTER_H"; }
 wait_for caught 8 caught
 
-note "ESC: back to the title; ESC: the end, status 0"
-press Escape 200
-wait_for title_again 10 title_prompt
-press Escape 200
-wait_game 10
-[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC on the title"
+leave_round
 note "ok"
