@@ -49,7 +49,8 @@ bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy)
     return w > 0 && h > 0;
 }
 
-void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
+// trans_sprite without writing down a step.
+static void blend_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 {
     bool per_pixel = _blender_func32 == _blender_alpha32;
     bool uniform = _blender_func32 == _blender_trans24;
@@ -69,6 +70,16 @@ void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
         else
             blend_row<false>(d, s, w, 0, (uint32_t)_blender_alpha);
     }
+}
+
+void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
+{
+    if (recording_steps) {
+        bool per_pixel = _blender_func32 == _blender_alpha32;
+        bool uniform = _blender_func32 == _blender_trans24;
+        record_sprite(dst, src, x, y, per_pixel, uniform ? _blender_alpha : -1);
+    }
+    blend_sprite(dst, src, x, y);
 }
 
 // ====================================================== the folded cross
@@ -215,6 +226,7 @@ static folded_part *arm_part(int n, int d, int len, int &ox, int &oy)
 
 void draw_folded_cross(BITMAP *buffer, BITMAP *flame, int x, int y, const int arms[4], int n)
 {
+    record_cross(buffer, flame, x, y, arms, n);
     if (folded_from != flame)
         forget_folded(flame);
     int present = 0;
@@ -229,9 +241,9 @@ void draw_folded_cross(BITMAP *buffer, BITMAP *flame, int x, int y, const int ar
         if (len > MAX_ARM) { // longer than any flame can reach: draw it plainly
             for (int pass = 0; pass < n; pass++)
                 for (int j = 1; j <= len; j++) {
-                    trans_sprite(buffer, flame, x + CELL * j * ARM_DIR[d][0],
+                    blend_sprite(buffer, flame, x + CELL * j * ARM_DIR[d][0],
                                  y + CELL * j * ARM_DIR[d][1]);
-                    trans_sprite(buffer, flame, x + (CELL * j - 15) * ARM_DIR[d][0],
+                    blend_sprite(buffer, flame, x + (CELL * j - 15) * ARM_DIR[d][0],
                                  y + (CELL * j - 15) * ARM_DIR[d][1]);
                 }
             continue;
@@ -400,6 +412,7 @@ void present_frame() { present_rows(0, buffer->h - 1); }
 
 void present_rows(int from, int to)
 {
+    frame_presented();
     shown_scene = 0;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32) {
         present_plainly();

@@ -9,6 +9,7 @@
 #define DRAWING_H
 
 #include <allegro.h>
+#include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------- sprites
@@ -63,6 +64,43 @@ void present_frame();
 void present_rows(int from, int to);
 // Something drew on the screen itself: the next presentation sends it all.
 void screen_cleared();
+
+// ------------------------------------------------------------------ steps
+//
+// Every drawing into the back buffer, and into the arena picture it starts
+// from, goes through trans_sprite, draw_folded_cross or these, so that it
+// can be written down as a step: while recording_steps is set (a host),
+// each presented frame goes to frame_steps_out as the steps drawn since the
+// buffer was last cleared whole, and show_frame (a client) draws and
+// presents such a frame again with the same functions: the same pixels.
+
+void fill(BITMAP *dst, int color); // clear_to_color, within the clipping rectangle
+// The whole of src stretched onto w x h at (x, y) (copied when of that size).
+void tile(BITMAP *dst, BITMAP *src, int x, int y, int w, int h);
+void copy_picture(BITMAP *dst, BITMAP *src); // the whole of src at (0, 0)
+void text(BITMAP *dst, FONT *f, const char *s, int x, int y, int color); // no background
+void textf(BITMAP *dst, FONT *f, int x, int y, int color, const char *format, ...)
+    __attribute__((format(printf, 6, 7)));
+void dot(BITMAP *dst, int x, int y, int color);
+void line_across(BITMAP *dst, int x1, int y, int x2, int color);
+// A confetti flake: red at (x, y) and white at (x - 1, y); the pixels right,
+// below and right below it white where white[] says, else red.
+void flake(BITMAP *dst, int x, int y, const bool white[3]);
+
+extern bool recording_steps;
+extern void (*frame_steps_out)(const uint8_t *steps, size_t n);
+// Gives every picture of the packs, and the game's own, its name in the
+// steps; once the packs are loaded, on both sides alike.
+void name_pictures();
+// Checks a frame's steps; draws and presents it if every one is sound.
+bool show_frame(const uint8_t *steps, size_t n);
+// What the layer tells the recording: a sprite drawn (uniform opacity, or
+// -1 for a blender it does not know), a folded cross, a presentation, the
+// screen cleared.
+void record_sprite(BITMAP *dst, BITMAP *src, int x, int y, bool per_pixel, int opacity);
+void record_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n);
+void frame_presented();
+void screen_filled(int r, int g, int b);
 
 // Scenes whose picture follows from a few values name it by them: a tick
 // whose picture the screen shows already draws and sends nothing. Any

@@ -123,7 +123,7 @@ void render_ingame()
 
 void render_round()
 {
-    clear_bitmap(buffer);
+    fill(buffer, 0);
     matrix_render(buffer);
     bonus_render(buffer);
     for (int i = 0; i < 8; i++)
@@ -203,15 +203,14 @@ int check_winner()
 
 void show_round()
 {
-    clear_to_color(buffer, makecol(168, 188, 30));
+    fill(buffer, makecol(168, 188, 30));
     trans_sprite(buffer, panel1, 250, 187);
-    textprintf_ex(buffer, font1, 275, 198, makecol(0, 0, 100), -1, "Round %d", game_round);
+    textf(buffer, font1, 275, 198, makecol(0, 0, 100), "Round %d", game_round);
     for (int i = 0; i < 8; i++) {
         set_alpha_blender();
         if (!detonix[i].dead && !detonix[i].computer_player) {
             trans_sprite(buffer, detonix[i].image[5], 20 + 70 * i, 360);
-            textprintf_ex(buffer, font1, 70 + 70 * i, 360, makecol(0, 0, 100), -1, "%d",
-                          detonix[i].myscore);
+            textf(buffer, font1, 70 + 70 * i, 360, makecol(0, 0, 100), "%d", detonix[i].myscore);
         }
     }
     present_frame();
@@ -247,7 +246,7 @@ void render_winner(int type)
         repeat++;
         int img = walk[repeat % 8];
         position += 0.01;
-        clear_to_color(buffer, makecol(168, 188, 30));
+        fill(buffer, makecol(168, 188, 30));
         set_alpha_blender();
         double yp = std::sin(position * 20.0) * 100.0;
         if (yp > 0)
@@ -259,15 +258,11 @@ void render_winner(int type)
             trans_sprite(buffer, messages[1], 200, 100);
         trans_sprite(buffer, detonix[winner].image[img], 300, (int)yp);
         for (int k = 0; k < 200; k++) {
-            int x = particle[k].x, y = particle[k].y;
-            putpixel(buffer, x, y, makecol(255, 0, 0));
-            int color = rand() % 2;
-            putpixel(buffer, x + 1, y, makecol(255, color * 255, color * 255));
-            color = rand() % 2;
-            putpixel(buffer, x, y + 1, makecol(255, color * 255, color * 255));
-            color = rand() % 2;
-            putpixel(buffer, x + 1, y + 1, makecol(255, color * 255, color * 255));
-            putpixel(buffer, x - 1, y, makecol(255, 255, 255));
+            // red or white at random: right of it, below it, right below it
+            bool white[3];
+            for (bool &w : white)
+                w = rand() % 2;
+            flake(buffer, particle[k].x, particle[k].y, white);
             particle[k].y += 5;
             if (particle[k].y > 400)
                 particle[k].y = 400;
@@ -311,7 +306,7 @@ void finish_round()
     if (w >= 0 && w <= 7) {
         detonix[w].myscore += 1;
     } else {
-        clear_to_color(buffer, makecol(168, 188, 30));
+        fill(buffer, makecol(168, 188, 30));
         trans_sprite(buffer, messages[2], 260, 140);
         present_frame();
         wait_ms(1000);
@@ -377,7 +372,7 @@ void render_menu()
     uint64_t state = (uint64_t)q << 32 | (uint64_t)(uint32_t)y << 1 | prompt;
     if (screen_shows(SCENE_TITLE, state))
         return;
-    clear_to_color(buffer, makecol(168, 188, 30));
+    fill(buffer, makecol(168, 188, 30));
     set_trans_blender(255, 255, 255, q);
     trans_sprite(buffer, intro[0], 150, y);
     trans_sprite(buffer, messages[4], 10, 400);
@@ -433,8 +428,10 @@ int _mangled_main()
     fmod_initialize();
 
     bool loaded = load_detonix_images() && load_general_images() && load_sounds();
-    if (loaded)
+    if (loaded) {
+        name_pictures();
         front_end_loop();
+    }
     else
         allegro_message(FILE_ERROR);
 

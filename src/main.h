@@ -5,8 +5,10 @@
 
 #include <allegro.h>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 #include "bonus.h"
 #include "drawing.h"
 
@@ -138,6 +140,7 @@ void draw_sides();
 void scan_sides();
 int image_selector(int count);
 void select_winingscore(); // main thread
+BITMAP *heading_panel();   // panel1 squeezed under the side selection's heading
 
 // ============================================================== loader
 // The nine image packs and the sound pack, addressed by object index.
@@ -183,5 +186,82 @@ void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objec
 void play_sound(int sound_num);
 void play_music(int sound_num);
 void stop_music(int sound_num);
+
+// ============================================================ joystick
+// (the seats of the game's joystick driver)
+enum { SEATS = 6 };
+int take_remote_seat();
+void feed_remote_seat(int seat, int x, int y, unsigned buttons);
+void free_remote_seat(int seat);
+
+// ============================================================ net_wire
+// The network messages: plain structs, each encoded by one function and
+// decoded by another that checks every read, every size and every value.
+
+enum {
+    PROTOCOL_VERSION = 1,
+    JOIN_CODE_MAX = 16,         // letters and digits
+    DIGEST_BYTES = 8,           // the packs' digest
+    MOST_FRAME_PACKET = 1 << 18 // compressed bytes of one frame
+};
+enum net_message { MSG_JOIN = 1, MSG_WELCOME, MSG_REFUSE, MSG_CONTROLS, MSG_FRAME, MSG_SOUND };
+enum refusal { REFUSED_CODE = 1, REFUSED_FULL, REFUSED_PACKS, REFUSED_PROTOCOL };
+
+// Reads that fail, and keep failing, once past the end.
+struct wire_reader {
+    const uint8_t *p;
+    size_t left;
+    bool ok;
+    wire_reader(const uint8_t *p, size_t n) : p(p), left(n), ok(true) {}
+    bool u8(unsigned &v);
+    bool u16(unsigned &v);
+    bool u32(uint32_t &v);
+    bool s8(int &v);
+    bool s16(int &v);
+    bool take(const uint8_t *&at, size_t n); // n bytes, left where they are
+};
+struct wire_writer {
+    std::vector<uint8_t> out;
+    void u8(unsigned v);
+    void u16(unsigned v);
+    void u32(uint32_t v);
+    void bytes(const void *data, size_t n);
+};
+
+struct join_msg {
+    int version;
+    uint8_t digest[DIGEST_BYTES];
+    char code[JOIN_CODE_MAX + 1];
+};
+struct controls_msg {
+    int x, y;         // -1, 0, 1: left/up, none, right/down
+    unsigned buttons; // a bit each; bit 3 is the fourth button
+    uint32_t seen;    // the newest frame the client has
+};
+struct frame_msg {
+    uint32_t number;
+    uint32_t base;       // the frame it is compressed against, 0 for none
+    const uint8_t *data; // the compressed steps, inside the packet
+    size_t size;
+};
+struct sound_msg {
+    int call; // a sound_call
+    int num;
+};
+
+int message_type(const uint8_t *p, size_t n); // 0 for an empty message
+bool join_code_valid(const char *code);
+void encode_join(wire_writer &w, const join_msg &m);
+bool decode_join(const uint8_t *p, size_t n, join_msg &m); // another version: only that is read
+void encode_welcome(wire_writer &w, int seat);
+bool decode_welcome(const uint8_t *p, size_t n, int &seat);
+void encode_refuse(wire_writer &w, int why);
+bool decode_refuse(const uint8_t *p, size_t n, int &why);
+void encode_controls(wire_writer &w, const controls_msg &m);
+bool decode_controls(const uint8_t *p, size_t n, controls_msg &m);
+void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t *data, size_t n);
+bool decode_frame(const uint8_t *p, size_t n, frame_msg &m);
+void encode_sound(wire_writer &w, const sound_msg &m);
+bool decode_sound(const uint8_t *p, size_t n, sound_msg &m);
 
 #endif

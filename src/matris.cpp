@@ -45,14 +45,10 @@ void prepare_wall()
             matris[x][y] = 0;
 }
 
-// Stretches the whole of `tile` onto cell (x, y) of `dest`; a tile of the
-// cell's own size needs no stretching and takes the plain copy.
-static void draw_cell(BITMAP *dest, BITMAP *tile, int x, int y)
+// Stretches the whole of `picture` onto cell (x, y) of `dest`.
+static void draw_cell(BITMAP *dest, BITMAP *picture, int x, int y)
 {
-    if (tile->w == CELL && tile->h == CELL)
-        blit(tile, dest, 0, 0, x * CELL, y * CELL, CELL, CELL);
-    else
-        stretch_blit(tile, dest, 0, 0, tile->w, tile->h, x * CELL, y * CELL, CELL, CELL);
+    tile(dest, picture, x * CELL, y * CELL, CELL, CELL);
 }
 
 void matrix_prerender()
@@ -61,6 +57,9 @@ void matrix_prerender()
     if (PR_matris)
         destroy_bitmap(PR_matris);
     PR_matris = create_bitmap(MAT_W * CELL, MAT_H * CELL);
+    // the floor cells are painted over in every frame: what is under them
+    // never shows, but it is the same everywhere
+    fill(PR_matris, 0);
     for (int x = 0; x < MAT_W; x++)
         for (int y = 0; y < MAT_H; y++) {
             if (matris[x][y] == 0)
@@ -72,7 +71,7 @@ void matrix_prerender()
 
 void matrix_render(BITMAP *dest)
 {
-    blit(PR_matris, dest, 0, 0, 0, 0, PR_matris->w, PR_matris->h);
+    copy_picture(dest, PR_matris);
     for (int x = 0; x < MAT_W; x++)
         for (int y = 0; y < MAT_H; y++)
             if (matris[x][y] > 1)

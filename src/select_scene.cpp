@@ -210,7 +210,7 @@ static bool confirm_held()
 }
 
 // panel1 squeezed under the heading, made once.
-static BITMAP *heading_panel()
+BITMAP *heading_panel()
 {
     static BITMAP *panel;
     if (!panel) {
@@ -228,7 +228,7 @@ enum { PREVIEW_Y = 50 };
 
 void draw_sides()
 {
-    clear_to_color(buffer, background());
+    fill(buffer, background());
     set_alpha_blender();
     for (const auto &p : preview)
         trans_sprite(buffer, side_set(p.side)[image_selector(imagecount + p.phase)],
@@ -254,12 +254,12 @@ void draw_sides()
             trans_sprite(buffer, ticker[1], 150 + 40 * NO_SIDE, y);
     }
     for (int i = 0; i < 8; i++)
-        hline(buffer, 145, 90 + 40 * i, buffer->w - 125, makecol(168, 168, 30));
+        line_across(buffer, 145, 90 + 40 * i, buffer->w - 125, makecol(168, 168, 30));
 
     trans_sprite(buffer, heading_panel(), 180, 7);
-    textout_ex(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100), -1);
-    textout_ex(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
-               makecol(0, 100, 0), -1);
+    text(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100));
+    text(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
+         makecol(0, 100, 0));
     trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
 }
 
@@ -349,14 +349,14 @@ void side_select_scene()
 static void draw_winingscore(int selptr)
 {
     int c1 = selptr == 0 ? 250 : 0, c2 = selptr == 1 ? 250 : 0;
-    clear_to_color(buffer, background());
+    fill(buffer, background());
     set_alpha_blender();
     trans_sprite(buffer, panel1, 245, 118);
     trans_sprite(buffer, panel1, 245, 218);
-    textout_ex(buffer, font1, "Wining Score", 250, 120, makecol(c1, 150, 0), -1);
-    textprintf_ex(buffer, font1, 300, 140, makecol(0, 0, 100), -1, "%d", winingscore);
-    textout_ex(buffer, font1, "Position", 275, 220, makecol(c2, 150, 0), -1);
-    textout_ex(buffer, font1, randompos ? "Random" : "Regular", 275, 240, makecol(0, 0, 100), -1);
+    text(buffer, font1, "Wining Score", 250, 120, makecol(c1, 150, 0));
+    textf(buffer, font1, 300, 140, makecol(0, 0, 100), "%d", winingscore);
+    text(buffer, font1, "Position", 275, 220, makecol(c2, 150, 0));
+    text(buffer, font1, randompos ? "Random" : "Regular", 275, 240, makecol(0, 0, 100));
 }
 
 void select_winingscore()
@@ -411,5 +411,6 @@ void select_winingscore()
     clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), BACKGROUND[0],
                                          BACKGROUND[1], BACKGROUND[2]));
     screen_cleared();
+    screen_filled(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]);
     wait_ms(1000);
 }

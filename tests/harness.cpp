@@ -201,6 +201,8 @@ void restore_fresh_state()
     mx = fresh.mx;
     mi = fresh.mi;
     fast_drawing = fresh.fast;
+    recording_steps = false;
+    frame_steps_out = NULL;
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;
     pack_password = fresh.password;

@@ -1,0 +1,240 @@
+// net_wire.cpp - the network messages, and the only code that reads or
+// writes their bytes. Every message starts with its type; integers are
+// big-endian. A decoder reads through a wire_reader, whose reads fail past
+// the end, and checks every value before it fills the struct: a message that
+// fails leaves nothing half-filled behind.
+#include <cstring>
+#include "main.h"
+
+// ---------------------------------------------------------------- reading
+
+bool wire_reader::u8(unsigned &v)
+{
+    if (!ok || left < 1)
+        return ok = false;
+    v = p[0];
+    p += 1;
+    left -= 1;
+    return true;
+}
+
+bool wire_reader::u16(unsigned &v)
+{
+    if (!ok || left < 2)
+        return ok = false;
+    v = (unsigned)p[0] << 8 | p[1];
+    p += 2;
+    left -= 2;
+    return true;
+}
+
+bool wire_reader::u32(uint32_t &v)
+{
+    if (!ok || left < 4)
+        return ok = false;
+    v = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    p += 4;
+    left -= 4;
+    return true;
+}
+
+bool wire_reader::s16(int &v)
+{
+    unsigned u;
+    if (!u16(u))
+        return false;
+    v = (int16_t)u;
+    return true;
+}
+
+bool wire_reader::s8(int &v)
+{
+    unsigned u;
+    if (!u8(u))
+        return false;
+    v = (int8_t)u;
+    return true;
+}
+
+bool wire_reader::take(const uint8_t *&at, size_t n)
+{
+    if (!ok || left < n)
+        return ok = false;
+    at = p;
+    p += n;
+    left -= n;
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+void wire_writer::u8(unsigned v) { out.push_back((uint8_t)v); }
+
+void wire_writer::u16(unsigned v)
+{
+    out.push_back((uint8_t)(v >> 8));
+    out.push_back((uint8_t)v);
+}
+
+void wire_writer::u32(uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((uint8_t)(v >> shift));
+}
+
+void wire_writer::bytes(const void *data, size_t n)
+{
+    const uint8_t *b = (const uint8_t *)data;
+    out.insert(out.end(), b, b + n);
+}
+
+// --------------------------------------------------------------- messages
+
+int message_type(const uint8_t *p, size_t n) { return n > 0 ? p[0] : 0; }
+
+// A join code: 1 to JOIN_CODE_MAX capital letters and digits.
+bool join_code_valid(const char *code)
+{
+    size_t n = std::strlen(code);
+    if (n < 1 || n > JOIN_CODE_MAX)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (!((code[i] >= 'A' && code[i] <= 'Z') || (code[i] >= '0' && code[i] <= '9')))
+            return false;
+    return true;
+}
+
+void encode_join(wire_writer &w, const join_msg &m)
+{
+    w.u8(MSG_JOIN);
+    w.u16(m.version);
+    w.bytes(m.digest, DIGEST_BYTES);
+    size_t n = std::strlen(m.code);
+    w.u8((unsigned)n);
+    w.bytes(m.code, n);
+}
+
+// The version is read first and on its own: a join of another protocol is
+// recognised as such whatever follows it.
+bool decode_join(const uint8_t *p, size_t n, join_msg &m)
+{
+    wire_reader r(p, n);
+    unsigned type, version, len;
+    const uint8_t *digest, *code;
+    if (!r.u8(type) || type != MSG_JOIN || !r.u16(version))
+        return false;
+    m = join_msg();
+    m.version = (int)version;
+    if (version != PROTOCOL_VERSION)
+        return true;
+    if (!r.take(digest, DIGEST_BYTES) || !r.u8(len) || len < 1 || len > JOIN_CODE_MAX ||
+        !r.take(code, len) || r.left != 0)
+        return false;
+    std::memcpy(m.digest, digest, DIGEST_BYTES);
+    std::memcpy(m.code, code, len);
+    m.code[len] = 0;
+    return join_code_valid(m.code);
+}
+
+void encode_welcome(wire_writer &w, int seat)
+{
+    w.u8(MSG_WELCOME);
+    w.u8((unsigned)seat);
+}
+
+bool decode_welcome(const uint8_t *p, size_t n, int &seat)
+{
+    wire_reader r(p, n);
+    unsigned type, s;
+    if (!r.u8(type) || type != MSG_WELCOME || !r.u8(s) || r.left != 0 || s >= SEATS)
+        return false;
+    seat = (int)s;
+    return true;
+}
+
+void encode_refuse(wire_writer &w, int why)
+{
+    w.u8(MSG_REFUSE);
+    w.u8((unsigned)why);
+}
+
+bool decode_refuse(const uint8_t *p, size_t n, int &why)
+{
+    wire_reader r(p, n);
+    unsigned type, v;
+    if (!r.u8(type) || type != MSG_REFUSE || !r.u8(v) || r.left != 0 || v < REFUSED_CODE ||
+        v > REFUSED_PROTOCOL)
+        return false;
+    why = (int)v;
+    return true;
+}
+
+void encode_controls(wire_writer &w, const controls_msg &m)
+{
+    w.u8(MSG_CONTROLS);
+    w.u8((unsigned)(m.x & 0xFF));
+    w.u8((unsigned)(m.y & 0xFF));
+    w.u8(m.buttons);
+    w.u32(m.seen);
+}
+
+bool decode_controls(const uint8_t *p, size_t n, controls_msg &m)
+{
+    wire_reader r(p, n);
+    unsigned type, buttons;
+    int x, y;
+    uint32_t seen;
+    if (!r.u8(type) || type != MSG_CONTROLS || !r.s8(x) || !r.s8(y) || !r.u8(buttons) ||
+        !r.u32(seen) || r.left != 0 || x < -1 || x > 1 || y < -1 || y > 1)
+        return false;
+    m.x = x;
+    m.y = y;
+    m.buttons = buttons;
+    m.seen = seen;
+    return true;
+}
+
+void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t *data, size_t n)
+{
+    w.u8(MSG_FRAME);
+    w.u32(number);
+    w.u32(base);
+    w.bytes(data, n);
+}
+
+// The frame's compressed bytes stay where they are, in the packet.
+bool decode_frame(const uint8_t *p, size_t n, frame_msg &m)
+{
+    wire_reader r(p, n);
+    unsigned type;
+    uint32_t number, base;
+    if (!r.u8(type) || type != MSG_FRAME || !r.u32(number) || !r.u32(base) || number == 0 ||
+        base >= number || r.left < 1 || r.left > MOST_FRAME_PACKET)
+        return false;
+    m.number = number;
+    m.base = base;
+    m.data = r.p;
+    m.size = r.left;
+    return true;
+}
+
+void encode_sound(wire_writer &w, const sound_msg &m)
+{
+    w.u8(MSG_SOUND);
+    w.u8((unsigned)m.call);
+    w.u8((unsigned)m.num);
+}
+
+// Effects 0..3 and music 0..1: the only sounds there are.
+bool decode_sound(const uint8_t *p, size_t n, sound_msg &m)
+{
+    wire_reader r(p, n);
+    unsigned type, call, num;
+    if (!r.u8(type) || type != MSG_SOUND || !r.u8(call) || !r.u8(num) || r.left != 0)
+        return false;
+    if (call == PLAY_SOUND ? num > 3 : call == PLAY_MUSIC || call == STOP_MUSIC ? num > 1 : true)
+        return false;
+    m.call = (int)call;
+    m.num = (int)num;
+    return true;
+}
