@@ -87,6 +87,7 @@ void line_across(BITMAP *dst, int x1, int y, int x2, int color);
 // below and right below it white where white[] says, else red.
 void flake(BITMAP *dst, int x, int y, const bool white[3]);
 
+enum { MOST_FRAME_STEPS = 1 << 18 }; // bytes of one frame's steps
 extern bool recording_steps;
 extern void (*frame_steps_out)(const uint8_t *steps, size_t n);
 // Gives every picture of the packs, and the game's own, its name in the

@@ -379,6 +379,7 @@ void render_menu()
     if (prompt)
         trans_sprite(buffer, messages[3], 210, 275);
     set_alpha_blender();
+    draw_host_banner(buffer);
     present_frame();
     now_showing(SCENE_TITLE, state);
 }
@@ -428,14 +429,22 @@ int _mangled_main()
     fmod_initialize();
 
     bool loaded = load_detonix_images() && load_general_images() && load_sounds();
-    if (loaded) {
+    int status = loaded ? 0 : 1; // a start that could not load the game reports failure
+    if (loaded)
         name_pictures();
-        front_end_loop();
-    }
-    else
+    if (!loaded) {
         allegro_message(FILE_ERROR);
+    } else if (join_host[0]) {
+        status = play_as_client();
+    } else if (hosting && !start_hosting()) {
+        allegro_message("Cannot host a network game on port %d:\n%s", host_port,
+                        hosting_error);
+        status = 1;
+    } else {
+        front_end_loop();
+        stop_hosting();
+    }
 
     deinit();
-    // A start that could not load the game reports failure.
-    return loaded ? 0 : 1;
+    return status;
 }

@@ -180,6 +180,8 @@ extern Mix_Music *music[10];  // music 0 (title) and 1 (round), played from the 
 // here, as wait_ms records the pauses); none by default.
 enum sound_call { PLAY_SOUND, PLAY_MUSIC, STOP_MUSIC };
 extern void (*sound_heard)(sound_call call, int num);
+// The same for a network host, which passes every call on to its clients.
+extern void (*sound_sent)(sound_call call, int num);
 
 void fmod_initialize();
 void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objects
@@ -263,5 +265,46 @@ void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t 
 bool decode_frame(const uint8_t *p, size_t n, frame_msg &m);
 void encode_sound(wire_writer &w, const sound_msg &m);
 bool decode_sound(const uint8_t *p, size_t n, sound_msg &m);
+
+// ============================================================ net_link
+// The transport: one UDP port through ENet; channel 0 is reliable and
+// ordered, channel 1 unreliable and sequenced.
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+enum { NET_DEFAULT_PORT = 24380, CHANNEL_SURE = 0, CHANNEL_FAST = 1, NET_CHANNELS = 2 };
+
+bool net_start();                                           // ENet, once
+ENetHost *open_port(int port, int peers, size_t most_packet); // a host's port
+ENetHost *open_link(size_t most_packet);                    // a client's end
+void send_to(ENetPeer *peer, int channel, const wire_writer &w);
+// Waits until the link has something to read, or `wake` (an eventfd; -1
+// for none) is written, or ms have passed.
+void wait_on(ENetHost *link, int wake, int ms);
+void packs_digest(uint8_t digest[DIGEST_BYTES]); // of the packs in the working folder
+
+// ============================================================ net_host
+// The host of a network game: clients take joystick seats, and get every
+// presented frame and every sound.
+
+extern bool hosting;                       // --host
+extern const char *hosting_error;          // why start_hosting could not
+extern int host_port;                      // --port
+extern char host_code[JOIN_CODE_MAX + 1]; // --code; a random one when empty
+// Opens the port, prints where and how to join, and starts the network
+// thread; false (with a line on standard error) when the port cannot be had.
+bool start_hosting();
+void stop_hosting(); // tells the clients the game is over
+// The host's address, port and join code, in a corner of the title and the
+// side selection (nothing when not hosting).
+void draw_host_banner(BITMAP *dst);
+
+// ========================================================== net_client
+// A client of a network game: the whole run of a game started with --join.
+
+extern char join_host[256]; // --join HOST[:PORT]
+extern int join_port;
+extern char join_code[JOIN_CODE_MAX + 1]; // --code
+int play_as_client(); // returns the exit status
 
 #endif

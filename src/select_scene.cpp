@@ -261,6 +261,7 @@ void draw_sides()
     text(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
          makecol(0, 100, 0));
     trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
+    draw_host_banner(buffer);
 }
 
 // Everything but the preview step that the picture shows.

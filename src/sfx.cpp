@@ -14,6 +14,7 @@
 Mix_Chunk *sample[10];
 Mix_Music *music[10];
 void (*sound_heard)(sound_call call, int num);
+void (*sound_sent)(sound_call call, int num);
 
 enum { CHANNELS = 16, EFFECT_GROUP = 1 };
 
@@ -73,6 +74,8 @@ void play_sound(int sound_num)
 {
     if (sound_heard)
         sound_heard(PLAY_SOUND, sound_num);
+    if (sound_sent)
+        sound_sent(PLAY_SOUND, sound_num);
     std::lock_guard<std::mutex> hold(sound_lock);
     Mix_Chunk *chunk = sample[sound_num];
     if (!audio_open || !chunk)
@@ -88,6 +91,8 @@ void play_music(int sound_num)
 {
     if (sound_heard)
         sound_heard(PLAY_MUSIC, sound_num);
+    if (sound_sent)
+        sound_sent(PLAY_MUSIC, sound_num);
     std::lock_guard<std::mutex> hold(sound_lock);
     if (!audio_open || !music[sound_num])
         return;
@@ -101,6 +106,8 @@ void stop_music(int sound_num)
 {
     if (sound_heard)
         sound_heard(STOP_MUSIC, sound_num);
+    if (sound_sent)
+        sound_sent(STOP_MUSIC, sound_num);
     std::lock_guard<std::mutex> hold(sound_lock);
     if (!audio_open || !music[sound_num] || music_on != sound_num)
         return;

@@ -35,7 +35,6 @@ enum step {
 enum { PIC_ARENA, PIC_DEBRIS, PIC_HEADING, PIC_PACKS };
 
 enum {
-    MOST_STEPS = 1 << 18, // bytes of one frame's steps
     MOST_TEXT = 120,
     FAR = 4096,           // no place or size is further out than this
 };
@@ -515,7 +514,7 @@ static bool step_read(wire_reader &r, replay &at)
 
 bool show_frame(const uint8_t *steps, size_t n)
 {
-    if (n > MOST_STEPS)
+    if (n > MOST_FRAME_STEPS)
         return false;
     wire_reader r(steps, n);
     unsigned kind, red, green, blue;

@@ -1,0 +1,240 @@
+// net_client.cpp - a client of a network game: the whole run of a game
+// started with --join, on the main thread in place of the front end. It runs
+// no rule of the game: it shows the host's frames, plays the host's sounds
+// and sends its player's controls, which drive a joystick seat on the host.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <enet/enet.h>
+#include <zlib.h>
+#include "main.h"
+
+char join_host[256];
+int join_port = NET_DEFAULT_PORT;
+char join_code[JOIN_CODE_MAX + 1];
+
+enum {
+    KEPT_FRAMES = 32,   // frames the host may compress against
+    ANSWER_MS = 5000,   // a host that does not answer a join in this time is none
+    SILENT_MS = 1000,   // a host not heard from in this time is gone
+    CONTROLS_MS = 50,   // the controls are sent at every change and at least this often
+    SAYING_MS = 600,    // how long a last word stays on the screen
+    REFUSED_MS = 1500,
+};
+
+static long now_ms()
+{
+    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A few lines in the middle of the screen, on the game's background.
+static void say(const char *first, const char *second = NULL)
+{
+    fill(buffer, makecol(168, 188, 30));
+    int y = buffer->h / 2 - text_height(font1);
+    for (const char *line : {first, second})
+        if (line) {
+            text(buffer, font1, line, (buffer->w - text_length(font1, line)) / 2, y,
+                 makecol(0, 0, 100));
+            y += text_height(font1) + 6;
+        }
+    present_frame();
+}
+
+// The player's controls: player 1's keys, and the first joystick as well.
+static controls_msg controls_now()
+{
+    controls_msg m = {0, 0, 0, 0};
+    poll_joystick();
+    const JOYSTICK_INFO &stick = joy[0];
+    bool left = key[KEY_LEFT] || stick.stick[0].axis[0].d1;
+    bool right = key[KEY_RIGHT] || stick.stick[0].axis[0].d2;
+    bool up = key[KEY_UP] || stick.stick[0].axis[1].d1;
+    bool down = key[KEY_DOWN] || stick.stick[0].axis[1].d2;
+    m.x = right - left;
+    m.y = down - up;
+    for (int b = 0; b < 8 && b < stick.num_buttons; b++)
+        if (stick.button[b].b)
+            m.buttons |= 1u << b;
+    if (key[KEY_RCONTROL])
+        m.buttons |= 1u << 3;
+    return m;
+}
+
+// The frames the host may tell the next one against.
+struct kept_frame {
+    uint32_t number;
+    std::vector<uint8_t> steps;
+};
+static kept_frame kept[KEPT_FRAMES];
+static uint32_t shown; // the newest frame shown
+
+// Undoes the host's compression against the frame it names; false for a
+// frame that cannot be made whole (its base gone, or damaged bytes).
+static bool unsqueeze(const frame_msg &m, std::vector<uint8_t> &steps)
+{
+    const kept_frame *base = NULL;
+    if (m.base) {
+        base = &kept[m.base % KEPT_FRAMES];
+        if (base->number != m.base)
+            return false;
+    }
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    steps.resize(MOST_FRAME_STEPS);
+    z.next_in = (Bytef *)m.data;
+    z.avail_in = (uInt)m.size;
+    z.next_out = steps.data();
+    z.avail_out = (uInt)steps.size();
+    int r = inflate(&z, Z_FINISH);
+    if (r == Z_NEED_DICT && base &&
+        inflateSetDictionary(&z, base->steps.data(), (uInt)base->steps.size()) == Z_OK)
+        r = inflate(&z, Z_FINISH);
+    bool whole = r == Z_STREAM_END && z.avail_in == 0;
+    steps.resize(whole ? steps.size() - z.avail_out : 0);
+    inflateEnd(&z);
+    return whole;
+}
+
+// A frame from the host: shown when it is newer than the last one shown.
+static void frame_in(const uint8_t *data, size_t n)
+{
+    frame_msg m;
+    std::vector<uint8_t> steps;
+    if (!decode_frame(data, n, m) || m.number <= shown || !unsqueeze(m, steps))
+        return;
+    if (!show_frame(steps.data(), steps.size()))
+        return;
+    shown = m.number;
+    kept_frame &k = kept[m.number % KEPT_FRAMES];
+    k.number = m.number;
+    k.steps.swap(steps);
+}
+
+static void sound_in(const uint8_t *data, size_t n)
+{
+    sound_msg m;
+    if (!decode_sound(data, n, m))
+        return;
+    if (m.call == PLAY_SOUND)
+        play_sound(m.num);
+    else if (m.call == PLAY_MUSIC)
+        play_music(m.num);
+    else
+        stop_music(m.num);
+}
+
+static const char *why_refused(int why)
+{
+    switch (why) {
+    case REFUSED_CODE: return "The join code is wrong.";
+    case REFUSED_FULL: return "The game is full: no joystick place is free.";
+    case REFUSED_PACKS: return "This game's packs differ from the host's.";
+    default: return "This game's version differs from the host's.";
+    }
+}
+
+// Says why the game ends, leaves it on the screen a moment, and gives the
+// exit status.
+static int ending(int status, long ms, const char *first, const char *second = NULL)
+{
+    std::fprintf(stderr, "detonix: %s%s%s\n", first, second ? " " : "", second ? second : "");
+    say(first, second);
+    wait_ms((unsigned)ms);
+    return status;
+}
+
+int play_as_client()
+{
+    char where[300];
+    std::snprintf(where, sizeof where, "%s:%d", join_host, join_port);
+    ENetAddress address;
+    ENetHost *link = open_link(MOST_FRAME_PACKET + 64);
+    if (!link || enet_address_set_host(&address, join_host) != 0)
+        return ending(1, REFUSED_MS, "No game can be reached at", where);
+    address.port = (enet_uint16)join_port;
+    ENetPeer *host = enet_host_connect(link, &address, NET_CHANNELS, 0);
+    if (!host) {
+        enet_host_destroy(link);
+        return ending(1, REFUSED_MS, "No game can be reached at", where);
+    }
+    say("Joining the game at", where);
+
+    join_msg join = join_msg();
+    join.version = PROTOCOL_VERSION;
+    packs_digest(join.digest);
+    std::memcpy(join.code, join_code, sizeof join.code);
+
+    int status = -1;
+    bool connected = false, joined = false;
+    long started = now_ms(), heard = started, controls_at = 0;
+    controls_msg sent = {0, 0, 0, 0};
+    while (status < 0) {
+        wait_on(link, -1, 5);
+        ENetEvent ev;
+        while (status < 0 && enet_host_service(link, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                connected = true;
+                wire_writer w;
+                encode_join(w, join);
+                send_to(host, CHANNEL_SURE, w);
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                status = connected && joined
+                             ? ending(0, SAYING_MS, "The host has left the game.")
+                             : ending(1, REFUSED_MS, "No game answers at", where);
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                const uint8_t *data = ev.packet->data;
+                size_t n = ev.packet->dataLength;
+                int seat, why;
+                heard = now_ms();
+                if (!joined && decode_welcome(data, n, seat)) {
+                    joined = true;
+                    std::printf("Joined the game at %s: joystick place %d\n", where, seat + 3);
+                    std::fflush(stdout);
+                } else if (!joined && decode_refuse(data, n, why)) {
+                    status = ending(1, REFUSED_MS, "The host refused to let this game join:",
+                                    why_refused(why));
+                } else if (joined && message_type(data, n) == MSG_FRAME) {
+                    frame_in(data, n);
+                } else if (joined && message_type(data, n) == MSG_SOUND) {
+                    sound_in(data, n);
+                }
+                enet_packet_destroy(ev.packet);
+            }
+        }
+        if (status >= 0)
+            break;
+        long now = now_ms();
+        if (key[KEY_ESC]) {
+            // leaving: the host lets the seat go at once
+            enet_peer_disconnect(host, 0);
+            for (int i = 0; i < 20 && enet_host_service(link, &ev, 10) >= 0; i++)
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT)
+                    break;
+            status = 0;
+        } else if (!joined && now - started > ANSWER_MS) {
+            status = ending(1, REFUSED_MS, "No game answers at", where);
+        } else if (joined && now - heard > SILENT_MS) {
+            status = ending(0, SAYING_MS, "The host has left the game.");
+        } else if (joined) {
+            controls_msg c = controls_now();
+            c.seen = shown;
+            bool changed = c.x != sent.x || c.y != sent.y || c.buttons != sent.buttons;
+            if (changed || c.seen != sent.seen || now - controls_at >= CONTROLS_MS) {
+                wire_writer w;
+                encode_controls(w, c);
+                send_to(host, CHANNEL_FAST, w);
+                enet_host_flush(link);
+                sent = c;
+                controls_at = now;
+            }
+        }
+    }
+    enet_peer_reset(host);
+    enet_host_destroy(link);
+    return status;
+}
