@@ -265,6 +265,12 @@ void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t 
 bool decode_frame(const uint8_t *p, size_t n, frame_msg &m);
 void encode_sound(wire_writer &w, const sound_msg &m);
 bool decode_sound(const uint8_t *p, size_t n, sound_msg &m);
+// A frame's steps compressed against those of the frame it is told against
+// (NULL: on their own), and back again.
+bool squeeze_steps(const std::vector<uint8_t> &steps, const std::vector<uint8_t> *base,
+                   std::vector<uint8_t> &out);
+bool unsqueeze_steps(const uint8_t *data, size_t n, const std::vector<uint8_t> *base,
+                     std::vector<uint8_t> &steps);
 
 // ============================================================ net_link
 // The transport: one UDP port through ENet; channel 0 is reliable and
@@ -306,5 +312,9 @@ extern char join_host[256]; // --join HOST[:PORT]
 extern int join_port;
 extern char join_code[JOIN_CODE_MAX + 1]; // --code
 int play_as_client(); // returns the exit status
+// A frame or a sound from the host, checked whole before use: a newer frame
+// is shown, a sound played; false for anything else.
+bool host_message_in(const uint8_t *data, size_t n);
+void forget_frames(); // as before the first frame
 
 #endif

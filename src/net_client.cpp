@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
-#include <zlib.h>
 #include "main.h"
 
 char join_host[256];
@@ -71,61 +70,51 @@ struct kept_frame {
 static kept_frame kept[KEPT_FRAMES];
 static uint32_t shown; // the newest frame shown
 
-// Undoes the host's compression against the frame it names; false for a
-// frame that cannot be made whole (its base gone, or damaged bytes).
-static bool unsqueeze(const frame_msg &m, std::vector<uint8_t> &steps)
-{
-    const kept_frame *base = NULL;
-    if (m.base) {
-        base = &kept[m.base % KEPT_FRAMES];
-        if (base->number != m.base)
-            return false;
-    }
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    steps.resize(MOST_FRAME_STEPS);
-    z.next_in = (Bytef *)m.data;
-    z.avail_in = (uInt)m.size;
-    z.next_out = steps.data();
-    z.avail_out = (uInt)steps.size();
-    int r = inflate(&z, Z_FINISH);
-    if (r == Z_NEED_DICT && base &&
-        inflateSetDictionary(&z, base->steps.data(), (uInt)base->steps.size()) == Z_OK)
-        r = inflate(&z, Z_FINISH);
-    bool whole = r == Z_STREAM_END && z.avail_in == 0;
-    steps.resize(whole ? steps.size() - z.avail_out : 0);
-    inflateEnd(&z);
-    return whole;
-}
-
 // A frame from the host: shown when it is newer than the last one shown.
-static void frame_in(const uint8_t *data, size_t n)
+static bool frame_in(const uint8_t *data, size_t n)
 {
     frame_msg m;
-    std::vector<uint8_t> steps;
-    if (!decode_frame(data, n, m) || m.number <= shown || !unsqueeze(m, steps))
-        return;
+    static std::vector<uint8_t> steps; // room for the largest, made once
+    if (!decode_frame(data, n, m) || m.number <= shown)
+        return false;
+    const kept_frame &base = kept[m.base % KEPT_FRAMES];
+    if ((m.base && base.number != m.base) ||
+        !unsqueeze_steps(m.data, m.size, m.base ? &base.steps : NULL, steps))
+        return false;
     if (!show_frame(steps.data(), steps.size()))
-        return;
+        return false;
     shown = m.number;
     kept_frame &k = kept[m.number % KEPT_FRAMES];
     k.number = m.number;
-    k.steps.swap(steps);
+    k.steps.assign(steps.begin(), steps.end());
+    return true;
 }
 
-static void sound_in(const uint8_t *data, size_t n)
+static bool sound_in(const uint8_t *data, size_t n)
 {
     sound_msg m;
     if (!decode_sound(data, n, m))
-        return;
+        return false;
     if (m.call == PLAY_SOUND)
         play_sound(m.num);
     else if (m.call == PLAY_MUSIC)
         play_music(m.num);
     else
         stop_music(m.num);
+    return true;
+}
+
+bool host_message_in(const uint8_t *data, size_t n)
+{
+    int type = message_type(data, n);
+    return type == MSG_FRAME ? frame_in(data, n) : type == MSG_SOUND ? sound_in(data, n) : false;
+}
+
+void forget_frames()
+{
+    for (kept_frame &k : kept)
+        k = kept_frame();
+    shown = 0;
 }
 
 static const char *why_refused(int why)
@@ -198,10 +187,8 @@ int play_as_client()
                 } else if (!joined && decode_refuse(data, n, why)) {
                     status = ending(1, REFUSED_MS, "The host refused to let this game join:",
                                     why_refused(why));
-                } else if (joined && message_type(data, n) == MSG_FRAME) {
-                    frame_in(data, n);
-                } else if (joined && message_type(data, n) == MSG_SOUND) {
-                    sound_in(data, n);
+                } else if (joined) {
+                    host_message_in(data, n);
                 }
                 enet_packet_destroy(ev.packet);
             }

@@ -17,7 +17,6 @@
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <unistd.h>
-#include <zlib.h>
 #include "main.h"
 
 bool hosting;
@@ -194,27 +193,6 @@ static void received(peer_state &p, const uint8_t *data, size_t n)
 
 // ------------------------------------------------------------ frames out
 
-static z_stream squeezer;
-
-// The steps of frame `number`, compressed against frame `base` (0: alone).
-static bool squeeze(const kept_frame &frame, const kept_frame *base, std::vector<uint8_t> &out)
-{
-    if (deflateReset(&squeezer) != Z_OK)
-        return false;
-    if (base && deflateSetDictionary(&squeezer, base->steps.data(), (uInt)base->steps.size()) !=
-                    Z_OK)
-        return false;
-    out.resize(deflateBound(&squeezer, (uLong)frame.steps.size()) + 16);
-    squeezer.next_in = (Bytef *)frame.steps.data();
-    squeezer.avail_in = (uInt)frame.steps.size();
-    squeezer.next_out = out.data();
-    squeezer.avail_out = (uInt)out.size();
-    if (deflate(&squeezer, Z_FINISH) != Z_STREAM_END)
-        return false;
-    out.resize(out.size() - squeezer.avail_out);
-    return true;
-}
-
 // Sends every joined client the newest frame, if it lacks it, and keeps the
 // quiet ones aware that the host is there. Clients that confirmed the same
 // frame share one compression. The frames are copied out of the game's
@@ -251,7 +229,7 @@ static void frames_out(long now)
         if (!due[i])
             continue;
         wire_writer w;
-        if (!squeeze(frame, base_of[i] ? &bases[i] : NULL, squeezed))
+        if (!squeeze_steps(frame.steps, base_of[i] ? &bases[i].steps : NULL, squeezed))
             continue;
         encode_frame(w, frame.number, base_of[i], squeezed.data(), squeezed.size());
         for (int j = i; j < n; j++)
@@ -371,8 +349,9 @@ bool start_hosting()
         std::fprintf(stderr, "detonix: cannot host on port %d: %s\n", host_port, hosting_error);
         return false;
     }
-    std::memset(&squeezer, 0, sizeof squeezer);
-    deflateInit(&squeezer, Z_BEST_SPEED);
+    ENetAddress bound;
+    if (enet_socket_get_address(port_link->socket, &bound) == 0)
+        host_port = bound.port; // port 0: whichever was free
     wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::vector<std::string> here = addresses();
     std::printf("Hosting a network game on port %d, join code %s\n", host_port, host_code);
@@ -404,7 +383,6 @@ void stop_hosting()
         let_go(p);
     enet_host_destroy(port_link);
     port_link = NULL;
-    deflateEnd(&squeezer);
     close(wake_fd);
     wake_fd = -1;
     std::lock_guard<std::mutex> hold(handed);

@@ -4,6 +4,7 @@
 // the end, and checks every value before it fills the struct: a message that
 // fails leaves nothing half-filled behind.
 #include <cstring>
+#include <zlib.h>
 #include "main.h"
 
 // ---------------------------------------------------------------- reading
@@ -237,4 +238,53 @@ bool decode_sound(const uint8_t *p, size_t n, sound_msg &m)
     m.call = (int)call;
     m.num = (int)num;
     return true;
+}
+
+// ----------------------------------------------- a frame's steps, squeezed
+
+// zlib, with the steps of the frame it is told against as the dictionary:
+// what two frames share costs next to nothing.
+bool squeeze_steps(const std::vector<uint8_t> &steps, const std::vector<uint8_t> *base,
+                   std::vector<uint8_t> &out)
+{
+    static z_stream z;
+    static bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
+    if (!ready || deflateReset(&z) != Z_OK)
+        return false;
+    if (base && deflateSetDictionary(&z, base->data(), (uInt)base->size()) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, (uLong)steps.size()) + 16);
+    z.next_in = (Bytef *)steps.data();
+    z.avail_in = (uInt)steps.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return false;
+    out.resize(out.size() - z.avail_out);
+    return true;
+}
+
+// The steps again, never more than MOST_FRAME_STEPS bytes of them; false
+// for bytes that do not make exactly one whole stream (or that need another
+// dictionary than the one given).
+bool unsqueeze_steps(const uint8_t *data, size_t n, const std::vector<uint8_t> *base,
+                     std::vector<uint8_t> &steps)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    steps.resize(MOST_FRAME_STEPS); // once: a vector keeps its room
+    z.next_in = (Bytef *)data;
+    z.avail_in = (uInt)n;
+    z.next_out = steps.data();
+    z.avail_out = (uInt)steps.size();
+    int r = inflate(&z, Z_FINISH);
+    if (r == Z_NEED_DICT && base &&
+        inflateSetDictionary(&z, base->data(), (uInt)base->size()) == Z_OK)
+        r = inflate(&z, Z_FINISH);
+    bool whole = r == Z_STREAM_END && z.avail_in == 0;
+    steps.resize(whole ? steps.size() - z.avail_out : 0);
+    inflateEnd(&z);
+    return whole;
 }
