@@ -1,0 +1,100 @@
+# net_play - a network game: a host and a client, two games on two displays
+# of this machine, over 127.0.0.1 only. The host prints where and how to
+# join and shows it on its title; the client's player passes the title with
+# right Ctrl, takes a side with the arrow keys beside the host's keyboard
+# player, and plays a round: walks, lays a bomb and is caught by it, so the
+# host's player wins. Both screens show the same frames. ESC on the client
+# leaves the game (status 0); the host plays on.
+. "$E2E_LIB"
+
+start_display
+start_client_display
+export SDL_AUDIODRIVER=dummy
+PORT=$(free_port)
+packs_in
+GAME_ARGS="--host --port $PORT --code K7Q2X"
+start_game
+palette
+
+# same_on_both NAME: screenshots of host and client until a pair is the same
+# picture (a screen that changes by itself may change between two shots)
+same_on_both() {
+    for _ in 1 2 3 4 5 6 7 8; do
+        shot "host_$1"
+        on_client shot "client_$1"
+        same_picture "host_$1" "client_$1" && return 0
+        sleep 0.1
+    done
+    fail "$1: the client does not show the host's frame: $WHY"
+}
+
+note "the host says where to join"
+wait_for title 15 title_prompt
+grep -q "join code K7Q2X" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
+grep -q -- "--join .*:$PORT --code K7Q2X" "$WORK/out" || fail "no address: $(cat "$WORK/out")"
+# the banner in the title's top left corner: its text colour there
+between 200 5000 count title "0,0,100" 0 0 170 36 || fail "no banner on the title: $WHY"
+
+note "a client joins at the title and shows it"
+start_client client --join "127.0.0.1:$PORT" --code K7Q2X
+on_client wait_for client_title 15 title_prompt
+grep -q "joystick place 3" "$WORK/client.out" || fail "the client took no seat: $(cat "$WORK/client.out")"
+same_on_both title
+
+note "the client's right Ctrl (its fourth button) passes the title"
+on_client press Control_R 150
+wait_for select 5 side_selection_open
+on_client wait_for client_select 5 side_selection_open
+
+note "sides: the client's arrows move place 3, the host's arrows place 1"
+take_side 2 on_client press Right 60
+take_side 0 press Left 60
+slot_free slot0 1 || fail "place 2 moved: $WHY"
+on_client shot client_sides
+slot_sided client_sides 2 && slot_sided client_sides 0 || fail "the client shows other sides: $WHY"
+
+note "the winning score and the round card, the same on both"
+press Return 120
+wait_for score 5 score_screen
+same_on_both score
+press Return 200
+card() { between 50 100 share "$1" "168,188,30" && between 300 100000 count "$1" "0,0,100"; }
+wait_for card 3 card
+same_on_both card
+
+note "the round: the client's fighter (bottom right) walks left"
+wait_for arena 10 arena_up
+on_client wait_for client_arena 5 arena_up
+# the client's fighter: in the bottom row of cells, right half
+fighter_at() { skin_x "$1" 300 385 330 "$FIGHTER_H"; }
+on_client shot client_start
+start_x=$(fighter_at client_start)
+[ "$start_x" -gt 0 ] || fail "the client's fighter is not on the client's screen"
+on_client press Left 150
+moved_left() {
+    local x
+    x=$(fighter_at "$1")
+    [ "$x" -gt 0 ] && [ "$x" -lt $((start_x - 20)) ] && return 0
+    WHY="its face at column $x, from $start_x"
+    return 1
+}
+on_client wait_for client_walked 3 moved_left
+wait_for host_walked 3 moved_left
+
+note "it lays a bomb where it stands and is caught: the host's player wins"
+on_client press Control_R 150
+fighter_gone() { between 0 0 count "$1" "$SKIN" 300 385 330 "$FIGHTER_H"; }
+on_client wait_for client_caught 8 fighter_gone
+between_rounds() { between 50 100 share "$1" "168,188,30"; }
+wait_for won 10 between_rounds
+on_client wait_for client_won 5 between_rounds
+
+note "ESC on the client: it leaves, status 0; the host plays on"
+wait_for arena2 15 arena_up
+on_client press Escape 200
+wait_client 5
+[ "$CLIENT_STATUS" -eq 0 ] || fail "the client ended with status $CLIENT_STATUS"
+sleep 2
+kill -0 "$GAME_PID" 2>/dev/null || fail "the host ended with its client: $(tail -5 "$WORK/out")"
+leave_round
+note "ok"

@@ -1,0 +1,132 @@
+// relay - a bad network between a client and a host on 127.0.0.1: every
+// datagram either way is held back by a delay with jitter, and some are
+// lost. It also counts the bytes that reach the client, second by second.
+//
+//   relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SECONDS [COUNTS_FILE]
+//
+// The client sends to 127.0.0.1:LISTEN; the relay passes that on to
+// 127.0.0.1:TARGET from a port of its own, and what comes back to whoever
+// last sent to LISTEN. It ends by itself after SECONDS. COUNTS_FILE gets a
+// line "second bytes" for every second, bytes from the host to the client.
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <queue>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+typedef std::chrono::steady_clock Clock;
+
+struct held {
+    Clock::time_point due;
+    bool to_host;
+    std::vector<char> bytes;
+    bool operator<(const held &o) const { return due > o.due; } // earliest first
+};
+
+static int bound_socket(int port)
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    if (s < 0 || bind(s, (sockaddr *)&a, sizeof a) != 0) {
+        std::perror("relay: bind");
+        std::exit(1);
+    }
+    return s;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SECONDS "
+                             "[COUNTS_FILE]\n");
+        return 2;
+    }
+    int listen_port = std::atoi(argv[1]), target_port = std::atoi(argv[2]);
+    int delay = std::atoi(argv[3]), jitter = std::atoi(argv[4]);
+    double loss = std::atof(argv[5]) / 100.0;
+    int seconds = std::atoi(argv[6]);
+    FILE *counts = argc > 7 ? std::fopen(argv[7], "w") : NULL;
+
+    int client_side = bound_socket(listen_port), host_side = bound_socket(0);
+    sockaddr_in host = {}, client = {};
+    host.sin_family = AF_INET;
+    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    host.sin_port = htons((uint16_t)target_port);
+    bool client_known = false;
+
+    std::mt19937 gen(12345);
+    std::uniform_int_distribution<int> spread(-jitter, jitter);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::priority_queue<held> queue;
+    Clock::time_point start = Clock::now(), end = start + std::chrono::seconds(seconds);
+    long second = 0, bytes_this_second = 0, lost = 0, passed = 0;
+
+    while (Clock::now() < end) {
+        Clock::time_point now = Clock::now();
+        // the held datagrams now due
+        while (!queue.empty() && queue.top().due <= now) {
+            const held &h = queue.top();
+            if (h.to_host)
+                sendto(host_side, h.bytes.data(), h.bytes.size(), 0, (sockaddr *)&host, sizeof host);
+            else if (client_known)
+                sendto(client_side, h.bytes.data(), h.bytes.size(), 0, (sockaddr *)&client,
+                       sizeof client);
+            queue.pop();
+        }
+        long at = (long)std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
+        while (second < at) {
+            if (counts)
+                std::fprintf(counts, "%ld %ld\n", second, bytes_this_second);
+            bytes_this_second = 0;
+            second++;
+        }
+        int wait = 50;
+        if (!queue.empty()) {
+            long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(queue.top().due -
+                                                                                  now)
+                          .count();
+            wait = ms < 0 ? 0 : ms < wait ? (int)ms : wait;
+        }
+        pollfd fds[2] = {{client_side, POLLIN, 0}, {host_side, POLLIN, 0}};
+        if (poll(fds, 2, wait) <= 0)
+            continue;
+        for (int side = 0; side < 2; side++) {
+            if (!(fds[side].revents & POLLIN))
+                continue;
+            char buf[65536];
+            sockaddr_in from = {};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fds[side].fd, buf, sizeof buf, 0, (sockaddr *)&from, &len);
+            if (n < 0)
+                continue;
+            if (side == 0) {
+                client = from;
+                client_known = true;
+            } else {
+                bytes_this_second += n;
+            }
+            if (chance(gen) < loss) {
+                lost++;
+                continue;
+            }
+            passed++;
+            int ms = delay + spread(gen);
+            queue.push({Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms), side == 0,
+                        std::vector<char>(buf, buf + n)});
+        }
+    }
+    if (counts)
+        std::fclose(counts);
+    std::fprintf(stderr, "relay: %ld datagrams passed, %ld lost\n", passed, lost);
+    return 0;
+}
