@@ -5,6 +5,7 @@
 // random messages on both channels; and a flood of connection attempts.
 //
 //   net_noise PORT CODE MESSAGES FLOOD
+//   net_noise PORT CODE --hold N SECONDS   (N peers join and stay, quiet)
 //
 // Run from the game's folder: the right join carries the digest of its
 // packs. Ends by itself; prints how many messages of each kind went out.
@@ -82,8 +83,66 @@ static std::vector<unsigned char> join(const char *code, int version = 1)
     return b;
 }
 
+static std::vector<unsigned char> right_join(const char *code)
+{
+    join_msg right = join_msg();
+    right.version = PROTOCOL_VERSION;
+    packs_digest(right.digest);
+    std::strncpy(right.code, code, JOIN_CODE_MAX);
+    wire_writer w;
+    encode_join(w, right);
+    return std::vector<unsigned char>(w.out.begin(), w.out.end());
+}
+
+// N peers join with the right code and stay, their sticks let go, for a
+// while: the host's seats are taken.
+static int hold(int port, const char *code, int n, int seconds)
+{
+    ENetHost *link = enet_host_create(NULL, (size_t)n, 2, 0, 0);
+    std::vector<ENetPeer *> peers;
+    // sent without looking at what comes back: the welcomes are counted below
+    auto put = [&](ENetPeer *p, int channel, const std::vector<unsigned char> &b) {
+        ENetPacket *packet =
+            enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(p, (enet_uint8)channel, packet) != 0)
+            enet_packet_destroy(packet);
+        enet_host_flush(link);
+    };
+    for (int i = 0; i < n; i++) {
+        ENetPeer *p = link ? connect_to(link, port) : NULL;
+        if (!p)
+            return 1;
+        peers.push_back(p);
+    }
+    for (ENetPeer *p : peers)
+        put(p, 0, right_join(code));
+    const std::vector<unsigned char> still = {4, 0, 0, 0, 0, 0, 0, 0};
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    int seats = 0;
+    while (Clock::now() < end) {
+        for (ENetPeer *p : peers)
+            put(p, 1, still);
+        ENetEvent ev;
+        while (enet_host_service(link, &ev, 50) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                seats += ev.packet->dataLength == 2 && ev.packet->data[0] == MSG_WELCOME;
+                if (seats == n && ev.packet->data[0] == MSG_WELCOME) {
+                    std::printf("holding %d seats\n", seats);
+                    std::fflush(stdout);
+                }
+                enet_packet_destroy(ev.packet);
+            }
+    }
+    enet_host_destroy(link);
+    return seats == n ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 6 && std::strcmp(argv[3], "--hold") == 0)
+        return enet_initialize() == 0 ? hold(std::atoi(argv[1]), argv[2], std::atoi(argv[4]),
+                                             std::atoi(argv[5]))
+                                      : 1;
     if (argc < 5) {
         std::fprintf(stderr, "usage: net_noise PORT CODE MESSAGES FLOOD\n");
         return 2;
@@ -140,13 +199,7 @@ int main(int argc, char **argv)
     ENetPeer *peer = link ? connect_to(link, port) : NULL;
     if (!peer)
         return 1;
-    join_msg right = join_msg();
-    right.version = PROTOCOL_VERSION;
-    packs_digest(right.digest);
-    std::strncpy(right.code, code, JOIN_CODE_MAX);
-    wire_writer w;
-    encode_join(w, right);
-    send(link, peer, 0, std::vector<unsigned char>(w.out.begin(), w.out.end()));
+    send(link, peer, 0, right_join(code));
     for (long i = 0; joined < messages - raw - unjoined - joins; i++, joined++) {
         std::vector<unsigned char> b;
         if (i % 3 == 0) {

@@ -1,0 +1,54 @@
+# net_refused - a client the host turns away says why, on its screen and on
+# standard error, and ends with status 1: a wrong join code, packs other than
+# the host's, a host whose six joystick places are all taken. A client with
+# no host at its address says so too. The host plays on through all of it.
+. "$E2E_LIB"
+
+start_display
+start_client_display
+export SDL_AUDIODRIVER=dummy
+PORT=$(free_port)
+packs_in
+GAME_ARGS="--host --port $PORT --code K7Q2X"
+start_game
+palette
+wait_for title 15 title_prompt
+
+# refused NAME WHY: the client NAME ended with status 1, saying WHY
+refused() {
+    on_client wait_for "$1" 8 client_says
+    wait_client 5
+    [ "$CLIENT_STATUS" -eq 1 ] || fail "$1: status $CLIENT_STATUS, not 1"
+    grep -q "$2" "$WORK/$1.out" || fail "$1: not told why: $(cat "$WORK/$1.out")"
+    if grep -q K7Q2X "$WORK/$1.out"; then fail "$1: the join code was printed"; fi
+    note "$1: $(cat "$WORK/$1.out")"
+}
+
+note "a wrong join code"
+start_client wrong --join "127.0.0.1:$PORT" --code K7Q2Y
+refused wrong "join code is wrong"
+
+note "packs that load but are not the host's (written another way)"
+CLIENT_PACKS="$TEST_PACKS/objects/pack1.dat" start_client packs --join "127.0.0.1:$PORT" --code K7Q2X
+refused packs "packs differ"
+
+note "six quiet peers hold every joystick place: the host is full"
+(cd "$GAME_DIR" && exec "$NET_NOISE" "$PORT" K7Q2X --hold 6 15) >"$WORK/hold.out" 2>&1 &
+HELPER_PIDS="$HELPER_PIDS $!"
+for _ in $(seq 50); do
+    grep -q "holding 6 seats" "$WORK/hold.out" && break
+    sleep 0.1
+done
+grep -q "holding 6 seats" "$WORK/hold.out" || fail "the peers took no seats: $(cat "$WORK/hold.out")"
+start_client full --join "127.0.0.1:$PORT" --code K7Q2X
+refused full "no joystick place is free"
+
+note "no host at all on a port"
+start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X
+refused nobody "No game answers"
+
+note "the host played on"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the host ended: $(tail -5 "$WORK/out")"
+press Return 120
+wait_for select 5 side_selection_open
+note "ok"
