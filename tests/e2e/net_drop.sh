@@ -1,0 +1,79 @@
+# net_drop - the network game when one side goes without a word. A client
+# killed in the middle of a round while its player holds a direction: its
+# seat is let go at once (its fighter stops and stands), and the host plays
+# on. A host killed in the middle of a round: its client says so on its
+# screen and ends within 2 s with status 0.
+. "$E2E_LIB"
+
+start_display
+start_client_display
+export SDL_AUDIODRIVER=dummy
+PORT=$(free_port)
+packs_in
+GAME_ARGS="--host --port $PORT --code K7Q2X"
+start_game
+palette
+wait_for title 15 title_prompt
+
+# client_to_round NAME: a client joins, takes place 3 and the match starts
+client_to_round() {
+    start_client "$1" --join "127.0.0.1:$PORT" --code K7Q2X
+    on_client wait_for "$1_title" 15 title_prompt
+    press Return 120
+    wait_for select 5 side_selection_open
+    take_side 2 on_client press Right 60
+    take_side 0 press Left 60
+    press Return 120
+    wait_for score 5 score_screen
+    press Return 200
+    wait_for arena 10 arena_up
+    on_client wait_for "$1_arena" 5 arena_up
+}
+fighter_at() { skin_x "$1" 0 385 630 "$FIGHTER_H"; }
+
+note "a client killed while its player holds left: its fighter stops"
+client_to_round first
+shot start
+start_x=$(fighter_at start)
+on_client xdotool keydown Left
+sleep 0.5
+kill -9 "$CLIENT_PID"
+on_client xdotool keyup Left
+# the host lets the seat go within 1.5 s of hearing nothing: by then the
+# fighter has walked a little way and, its step done, stands for good
+sleep 2.5
+shot still
+sleep 0.5
+shot still2
+sleep 1.5
+shot later
+x=$(fighter_at still)
+[ "$x" -gt 0 ] && [ "$x" -lt "$start_x" ] || fail "the fighter did not walk left before the kill"
+[ "$(fighter_at still2)" = "$x" ] && [ "$(fighter_at later)" = "$x" ] ||
+    fail "the dropped client's fighter walks on: columns $x, $(fighter_at still2), $(fighter_at later)"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the host ended with its client"
+
+note "a host killed mid-round: the client says so and ends within 2 s, status 0"
+leave_round
+packs_in
+start_game
+wait_for title 15 title_prompt
+client_to_round second
+kill -9 "$GAME_PID"
+GAME_PID=""
+killed_at=$(now_ms)
+# pictures of the client's screen while it lasts, looked at afterwards
+BURST=0
+while kill -0 "$CLIENT_PID" 2>/dev/null && [ $(( $(now_ms) - killed_at )) -lt 3000 ]; do
+    BURST=$((BURST + 1))
+    on_client snap "gone$BURST" 2>/dev/null || BURST=$((BURST - 1))
+    sleep 0.05
+done
+took=$(( $(now_ms) - killed_at ))
+wait_client 1
+on_client in_burst gone 1 client_says
+[ "$CLIENT_STATUS" -eq 0 ] || fail "status $CLIENT_STATUS, not 0"
+[ "$took" -le 2000 ] || fail "the client took $took ms to end"
+grep -q "host has left" "$WORK/second.out" || fail "not told: $(cat "$WORK/second.out")"
+note "the client ended $took ms after the host was killed"
+note "ok"
