@@ -1,8 +1,8 @@
-# net_drop - the network game when one side goes without a word. A client
-# killed in the middle of a round while its player holds a direction: its
-# seat is let go at once (its fighter stops and stands), and the host plays
-# on. A host killed in the middle of a round: its client says so on its
-# screen and ends within 2 s with status 0.
+# net_drop - the network game when one side goes. A client killed in the
+# middle of a round while its player holds a direction: its seat is let go
+# (its fighter stops and stands), and the host plays on. A host killed in
+# the middle of a round, and one that ends as usual (ESC on the title):
+# its client says so on its screen and ends within 2 s with status 0.
 . "$E2E_LIB"
 
 start_display
@@ -30,6 +30,27 @@ client_to_round() {
     on_client wait_for "$1_arena" 5 arena_up
 }
 fighter_at() { skin_x "$1" 0 385 630 "$FIGHTER_H"; }
+
+# client_ends_alone NAME HOW: right after its host went, the client NAME
+# says so on its screen and ends within 2 s, status 0
+client_ends_alone() {
+    local gone_at took
+    gone_at=$(now_ms)
+    # pictures of the client's screen while it lasts, looked at afterwards
+    BURST=0
+    while kill -0 "$CLIENT_PID" 2>/dev/null && [ $(( $(now_ms) - gone_at )) -lt 3000 ]; do
+        BURST=$((BURST + 1))
+        on_client snap "$1_gone$BURST" 2>/dev/null || BURST=$((BURST - 1))
+        sleep 0.05
+    done
+    took=$(( $(now_ms) - gone_at ))
+    wait_client 1
+    on_client in_burst "$1_gone" 1 client_says
+    [ "$CLIENT_STATUS" -eq 0 ] || fail "$1: status $CLIENT_STATUS, not 0"
+    [ "$took" -le 2000 ] || fail "$1: the client took $took ms to end"
+    grep -q "host has left" "$WORK/$1.out" || fail "$1: not told: $(cat "$WORK/$1.out")"
+    note "the client ended $took ms after the host $2"
+}
 
 note "a client killed while its player holds left: its fighter stops"
 client_to_round first
@@ -61,19 +82,16 @@ wait_for title 15 title_prompt
 client_to_round second
 kill -9 "$GAME_PID"
 GAME_PID=""
-killed_at=$(now_ms)
-# pictures of the client's screen while it lasts, looked at afterwards
-BURST=0
-while kill -0 "$CLIENT_PID" 2>/dev/null && [ $(( $(now_ms) - killed_at )) -lt 3000 ]; do
-    BURST=$((BURST + 1))
-    on_client snap "gone$BURST" 2>/dev/null || BURST=$((BURST - 1))
-    sleep 0.05
-done
-took=$(( $(now_ms) - killed_at ))
-wait_client 1
-on_client in_burst gone 1 client_says
-[ "$CLIENT_STATUS" -eq 0 ] || fail "status $CLIENT_STATUS, not 0"
-[ "$took" -le 2000 ] || fail "the client took $took ms to end"
-grep -q "host has left" "$WORK/second.out" || fail "not told: $(cat "$WORK/second.out")"
-note "the client ended $took ms after the host was killed"
+client_ends_alone second "was killed"
+
+note "a host that ends as usual: its client says so too"
+packs_in
+start_game
+wait_for title 15 title_prompt
+start_client third --join "127.0.0.1:$PORT" --code K7Q2X
+on_client wait_for third_title 15 title_prompt
+press Escape 200
+client_ends_alone third "ended with ESC"
+wait_game 5
+[ "$STATUS" -eq 0 ] || fail "the host's status $STATUS"
 note "ok"

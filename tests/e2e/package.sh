@@ -28,6 +28,11 @@ done
 DESKTOP="$ROOT/usr/share/applications/detonix.desktop"
 [ -f "$DESKTOP" ] || fail "no desktop entry"
 grep -q '^Categories=.*Game;' "$DESKTOP" || fail "the desktop entry is not in the Game category"
+# its action: "Host a network game", which starts the game as a host
+action=$(awk '/^\[Desktop Action / { group = $0 } group != "" && /^Name=Host a network game$/ { print group }' "$DESKTOP")
+[ -n "$action" ] || fail "no action \"Host a network game\" in the desktop entry"
+awk -v g="$action" '$0 == g { on = 1; next } /^\[/ { on = 0 } on && /^Exec=.*detonix --host$/ { found = 1 }
+    END { exit !found }' "$DESKTOP" || fail "the action does not start the game as a host"
 icon=$(sed -n 's/^Icon=//p' "$DESKTOP")
 for size in 16 32 48 256; do
     file="$ROOT/usr/share/icons/hicolor/${size}x$size/apps/$icon.png"
@@ -85,7 +90,9 @@ on_path=$(env PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games sh -
 [ "$on_path" = /usr/games/detonix ] || fail "detonix is not on a player's PATH: '$on_path'"
 
 note "the desktop entry's Exec line, started from a folder without packs"
-exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/detonix.desktop | sed 's/ *%[fFuUick]//g')
+# (the entry's own, the first: its actions have theirs)
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/detonix.desktop | head -n 1 |
+    sed 's/ *%[fFuUick]//g')
 [ -n "$exec_line" ] || fail "the installed desktop entry has no Exec line"
 GAME_DIR="$WORK/elsewhere"
 mkdir -p "$GAME_DIR"

@@ -85,8 +85,10 @@ int main(int argc, char **argv)
         }
         long at = (long)std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
         while (second < at) {
-            if (counts)
+            if (counts) {
                 std::fprintf(counts, "%ld %ld\n", second, bytes_this_second);
+                std::fflush(counts);
+            }
             bytes_this_second = 0;
             second++;
         }
