@@ -163,7 +163,7 @@ int play_as_client()
     long started = now_ms(), heard = started, controls_at = 0;
     controls_msg sent = {0, 0, 0, 0};
     while (status < 0) {
-        wait_on(link, -1, 5);
+        wait_on(link, -1, 2); // a key goes out within 2 ms of being seen
         ENetEvent ev;
         while (status < 0 && enet_host_service(link, &ev, 0) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
