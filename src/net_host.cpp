@@ -5,6 +5,7 @@
 // joystick seats it feeds. Everything a peer sends is checked before use; a
 // peer that has not passed the join code is read for a join only.
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,6 @@ enum {
     SILENT_MS = 1500,     // a client heard from less often is gone
     RESEND_MS = 100,      // a frame not confirmed is sent again
     ALIVE_MS = 250,       // an idle host still sends this often
-    MOST_IN = 1024,       // a client's messages are all smaller
 };
 
 typedef std::chrono::steady_clock clock_type;
@@ -109,7 +109,7 @@ struct peer_state {
 static ENetHost *port_link;
 static peer_state peers[PEERS];
 static std::thread worker;
-static volatile bool stopping;
+static std::atomic<bool> stopping;
 
 static peer_state *state_of(ENetPeer *peer)
 {
@@ -343,7 +343,8 @@ bool start_hosting()
     if (!host_code[0])
         random_code(host_code);
     errno = 0;
-    port_link = open_port(host_port, PEERS, MOST_IN);
+    // (ENet's one limit is for what goes out as well: a whole frame)
+    port_link = open_port(host_port, PEERS, MOST_FRAME_PACKET + 64);
     if (!port_link) {
         hosting_error = errno ? std::strerror(errno) : "the port cannot be opened";
         std::fprintf(stderr, "detonix: cannot host on port %d: %s\n", host_port, hosting_error);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include <enet/enet.h>
+#include "bomb.h"
 #include "front_end_fixture.h"
 
 namespace {
@@ -494,16 +495,23 @@ TEST_F(NetHost, AClientThatFallsSilentLetsItsSeatGo)
     EXPECT_EQ(next.join("K7Q2X"), 0) << "the seat is free again";
 }
 
+// A frame far larger than a datagram (here: a thousand sprites strewn about,
+// as on a client's first frame of a busy round) arrives whole.
 TEST_F(NetHost, AJoinedClientGetsEveryNewFrameAndEverySound)
 {
     Peer a(host_port);
     ASSERT_TRUE(a.connected);
     ASSERT_EQ(a.join("K7Q2X"), 0);
     fill(buffer, makecol(168, 188, 30));
+    std::mt19937 gen(5);
+    set_alpha_blender();
+    for (int i = 0; i < 1000; i++)
+        trans_sprite(buffer, bombimage, (int)(gen() % 600), (int)(gen() % 420));
     text(buffer, font1, "Round 1", 275, 198, makecol(0, 0, 100));
     present_frame();
     Bytes b, steps;
     ASSERT_TRUE(a.next(MSG_FRAME, b, 2000));
+    EXPECT_GT(b.size(), 3000u) << "a frame of many datagrams";
     frame_msg f;
     ASSERT_TRUE(decode_frame(b.data(), b.size(), f));
     EXPECT_EQ(f.base, 0u) << "nothing confirmed yet: a frame on its own";

@@ -13,11 +13,17 @@
 // it (quitmaster). Meanwhile another thread starts sound effects, as the
 // main thread's celebrations do, against the timer thread's. After each
 // round the main thread scores it and shows its cards (pauses skipped).
+// The game hosts a network game all along, and a client made of bare ENet
+// calls on a thread of its own joins it: it sends its controls (which the
+// host's network thread feeds to a joystick seat that the timer thread
+// reads) and takes the frames the host's thread hands on from the drawing.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <cstring>
+#include <enet/enet.h>
 #include <unistd.h>
 #include "main.h"
 #include "bomb.h"
@@ -35,6 +41,46 @@ int bricks()
 }
 
 void no_pause(unsigned int) {}
+
+// A client on 127.0.0.1 until `done`: joins, then sends its stick pushed one
+// way and the other, and takes every frame; counts the frames it could undo.
+void client(const std::atomic<bool> &done, int &frames)
+{
+    ENetHost *link = enet_host_create(nullptr, 1, NET_CHANNELS, 0, 0);
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = (enet_uint16)host_port;
+    ENetPeer *host = link ? enet_host_connect(link, &a, NET_CHANNELS, 0) : nullptr;
+    if (!host)
+        return;
+    join_msg join = join_msg();
+    join.version = PROTOCOL_VERSION;
+    packs_digest(join.digest);
+    std::strcpy(join.code, host_code);
+    std::vector<uint8_t> steps;
+    for (int tick = 0; !done; tick++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        ENetEvent ev;
+        while (enet_host_service(link, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                wire_writer w;
+                encode_join(w, join);
+                send_to(host, CHANNEL_SURE, w);
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                frame_msg f;
+                if (decode_frame(ev.packet->data, ev.packet->dataLength, f) && f.base == 0 &&
+                    unsqueeze_steps(f.data, f.size, nullptr, steps))
+                    frames++;
+                enet_packet_destroy(ev.packet);
+            }
+        }
+        wire_writer w;
+        encode_controls(w, {tick / 20 % 2 ? 1 : -1, 0, 0, 0}); // seen: none, so frames come whole
+        send_to(host, CHANNEL_FAST, w);
+    }
+    enet_peer_disconnect_now(host, 0);
+    enet_host_destroy(link);
+}
 
 } // namespace
 
@@ -57,6 +103,14 @@ int main(int argc, char **argv)
     }
     wait_ms = no_pause;
     set_alpha_blender(); // as the title menu leaves it
+    name_pictures();
+    host_port = 0;
+    std::strcpy(host_code, "TSAN1");
+    if (!start_hosting())
+        return 2;
+    std::atomic<bool> done(false);
+    int frames = 0;
+    std::thread remote([&] { client(done, frames); });
 
     // the roster as the side selection leaves it: slots 0 and 1 people with
     // sides, the other six computer players that take free sides themselves
@@ -100,10 +154,14 @@ int main(int argc, char **argv)
             finish_round();
         }
     }
+    done = true;
+    remote.join();
+    stop_hosting();
     std::printf("scene_tsan: %d rounds in %.1f s, %d decided, %d bricks burnt, %d fighters "
-                "dead or dying at the ends\n",
-                rounds, elapsed(), decided, burnt, deaths);
+                "dead or dying at the ends; %d frames to a network client\n",
+                rounds, elapsed(), decided, burnt, deaths, frames);
     deinit();
-    // bombs must have gone off, or the handlers did not run the round
-    return burnt > 0 ? 0 : 1;
+    // bombs must have gone off, or the handlers did not run the round; the
+    // client must have had the frames
+    return burnt > 0 && frames > 100 ? 0 : 1;
 }
