@@ -99,7 +99,7 @@ void init()
     install_keyboard();
     install_mouse();
     remove_sound();
-    install_joystick(JOY_TYPE_AUTODETECT);
+    install_sticks(); // sticks plugged in and pulled out while the game runs
 }
 
 void deinit()
@@ -413,6 +413,7 @@ void front_end_loop()
         remove_int(side_select_scene);
 
         select_winingscore();
+        keep_choices(); // offered again at the next selection, and the next start
         play_match();
     }
 }
@@ -433,8 +434,12 @@ int _mangled_main()
     fmod_initialize();
 
     bool loaded = load_detonix_images() && load_general_images() && load_sounds();
-    if (loaded)
+    if (loaded) {
+        choices_folder = find_choices_folder();
+        load_choices();
+        randompos = kept_choices.randompos; // the last match's start positions
         front_end_loop();
+    }
     else
         allegro_message(FILE_ERROR);
 
