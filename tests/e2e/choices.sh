@@ -34,18 +34,35 @@ all_free() {
         slot_free "$1" $slot || return 1
     done
 }
+# right_until_changed NAME X Y W H: Right pressed briefly, again and again,
+# until the buffer box of the winning-score screen shows other than it did
+# at first (score_default)
+right_until_changed() {
+    for _ in 1 2 3 4 5 6; do
+        press Right 100
+        sleep 0.4
+        shot "$1"
+        same_box score_default "$@" || return 0
+    done
+    fail "$1: Right changes nothing at ($2, $3)"
+}
+# start_to_sides LINES NAME: the game started, LINES lines about its choices
+# said by the title, then the side selection, seen as NAME
+start_to_sides() {
+    start_game
+    wait_for title 15 title_prompt
+    [ "$(told)" -eq "$1" ] || fail "not $1 lines about the choices: $(cat "$WORK/out")"
+    [ "$1" -eq 0 ] || note "it said: $(grep "detonix/choices" "$WORK/out")"
+    press Return 120
+    wait_for select 5 side_selection_open
+    sleep 0.3
+    shot "$2"
+}
 position_selected() { between 300 5000 count "$1" "250,150,0" 275 220 110 18; }
 
 note "the first start: the defaults, and one line"
 packs_in
-start_game
-wait_for title 15 title_prompt
-[ "$(told)" -eq 1 ] || fail "not one line about the choices: $(cat "$WORK/out")"
-note "it said: $(grep "detonix/choices" "$WORK/out")"
-press Return 120
-wait_for select 5 side_selection_open
-sleep 0.3
-shot select_first
+start_to_sides 1 select_first
 all_free select_first || fail "the first side selection is not empty: $WHY"
 
 note "choosing: places 1 and 2 take sides, place 8 becomes a computer player"
@@ -60,39 +77,19 @@ wait_for score 5 score_screen
 sleep 0.4
 shot score_default
 note "the winning score up by one or more, the start positions Random"
-for _ in 1 2 3 4 5 6; do
-    press Right 100
-    sleep 0.4
-    shot score_up
-    # shellcheck disable=SC2086
-    same_box score_default score_up $SCORE_BOX || break
-done
 # shellcheck disable=SC2086
-! same_box score_default score_up $SCORE_BOX || fail "the winning score does not change"
+right_until_changed score_up $SCORE_BOX
 press Up 150
 wait_for position 3 position_selected
-for _ in 1 2 3 4 5 6; do
-    press Right 100
-    sleep 0.4
-    shot chosen
-    # shellcheck disable=SC2086
-    same_box score_default chosen $MODE_BOX || break
-done
 # shellcheck disable=SC2086
-! same_box score_default chosen $MODE_BOX || fail "the start positions do not change"
+right_until_changed chosen $MODE_BOX
 press Return 200
 wait_for arena 10 arena_up
 [ -s "$KEPT" ] || fail "nothing kept in $KEPT"
 leave_round
 
 note "the second start: every choice offered again, and nothing said"
-start_game
-wait_for title 15 title_prompt
-[ "$(told)" -eq 0 ] || fail "the game had something to say: $(cat "$WORK/out")"
-press Return 120
-wait_for select 5 side_selection_open
-sleep 0.3
-shot select_again
+start_to_sides 0 select_again
 # the rows of the eight places as they were chosen
 same_box chosen_sides select_again 145 90 365 310 || fail "the sides were not offered again: $WHY"
 slot_sided select_again 0 && slot_sided select_again 1 && marker_at select_again 7 310 ||
@@ -113,14 +110,7 @@ leave_round
 
 note "a garbled file: the defaults, one line, and the game plays on"
 head -c 3000 /dev/urandom >"$KEPT"
-start_game
-wait_for title 15 title_prompt
-[ "$(told)" -eq 1 ] || fail "not one line about the garbled file: $(cat "$WORK/out")"
-note "it said: $(grep "detonix/choices" "$WORK/out")"
-press Return 120
-wait_for select 5 side_selection_open
-sleep 0.3
-shot select_garbled
+start_to_sides 1 select_garbled
 all_free select_garbled || fail "the garbled file's side selection is not empty: $WHY"
 take_side 0 press Right 60
 take_side 1 press d 60

@@ -42,10 +42,7 @@ for slot in 1 5 6 7; do
 done
 
 note "a round: the fighter of stick 0 (place 5, on (19, 1)) walks a cell left"
-press Return 120
-wait_for score 5 score_screen
-press Return 200
-wait_for arena 10 arena_up
+sides_to_round
 sleep 1
 shot round_start
 # the fourth fighter starts on (19, 1); a cell left of it is always floor

@@ -58,10 +58,7 @@ for try in 1 2 3 4 5 6 7 8 9 10; do
             slot_sided sides_again $slot || fail "slot $slot's side was not offered again: $WHY"
         done
     }
-    press Return 120
-    wait_for score 5 score_screen
-    press Return 200
-    wait_for arena 10 arena_up
+    sides_to_round
     sleep 1
     shot round_start
     left=0
