@@ -439,9 +439,9 @@ int _mangled_main()
         load_choices();
         randompos = kept_choices.randompos; // the last match's start positions
         front_end_loop();
-    }
-    else
+    } else {
         allegro_message(FILE_ERROR);
+    }
 
     deinit();
     // A start that could not load the game reports failure.

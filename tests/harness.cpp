@@ -287,7 +287,6 @@ int main(int argc, char **argv)
     }
     test_choices = test_home + "/config/detonix";
     test_sticks = test_home + "/sticks";
-    setenv("XDG_CONFIG_HOME", (test_home + "/config").c_str(), 1);
     choices_folder = test_choices;
     stick_folders[0] = test_sticks.c_str();
     stick_folders[1] = NULL;
