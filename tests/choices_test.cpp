@@ -186,7 +186,9 @@ TEST(Choices, WhatIsNoChoicesFileGivesTheDefaultsAndOneLine)
         fs::remove_all(file_path());
         c.make(file_path());
         kept_choices = SOME;
+        alarm(30); // a read that waits for a writer ends the test program
         std::string said = load_and_tell();
+        alarm(0);
         EXPECT_EQ(str(kept_choices), str(default_choices));
         EXPECT_EQ(lines(said), 1) << said;
     }
