@@ -99,7 +99,7 @@ void init()
     install_keyboard();
     install_mouse();
     remove_sound();
-    install_joystick(JOY_TYPE_AUTODETECT);
+    install_sticks(); // sticks plugged in and pulled out while the game runs
 }
 
 void deinit()
@@ -409,6 +409,7 @@ void front_end_loop()
         remove_int(side_select_scene);
 
         select_winingscore();
+        keep_choices(); // offered again at the next selection, and the next start
         play_match();
     }
 }
@@ -441,6 +442,9 @@ int _mangled_main()
                         hosting_error);
         status = 1;
     } else {
+        choices_folder = find_choices_folder();
+        load_choices();
+        randompos = kept_choices.randompos; // the last match's start positions
         front_end_loop();
         stop_hosting();
     }

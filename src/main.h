@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 #include "bonus.h"
 #include "drawing.h"
@@ -80,6 +81,41 @@ void catch_stop_signals(); // first thing at start-up, before any thread
 void keyboard();   // 30 ms: computer steering, joysticks, every keyscan
 void moveeffect(); // 8 ms: every fighter in play glides towards its cell
 
+// ============================================================ joystick
+// The game's own joystick driver: six seats, joy[0] .. joy[5], steering the
+// places 3 to 8. A stick (a Linux joystick, jsN in /dev/input or /dev) takes
+// the lowest free seat when it is found, at any screen, and keeps it until
+// it is pulled out, which releases every axis and button of the seat at
+// once. New sticks are looked for twice a second, from poll_joystick.
+
+enum { SEATS = 6 };
+enum { STICK_FOLDERS = 2, STICK_NUMBERS = 32 }; // js0 .. js31 in each folder
+
+extern const char *stick_folders[STICK_FOLDERS]; // where sticks are looked for
+// How the driver asks a device whether it is a joystick (ioctl); the tests
+// answer for the FIFOs that stand in for sticks.
+extern int (*stick_ioctl)(int fd, unsigned long request, void *arg);
+// The clock the looks for new sticks are timed by, in milliseconds; the
+// tests move it on.
+extern long long (*stick_clock)();
+
+// In place of install_joystick: the driver above, installed through the
+// library (poll_joystick and joy[] as ever); false if the library refuses.
+bool install_sticks();
+// A stick or a network player holds the seat.
+bool seat_taken(int seat);
+
+// A network player's seat: the lowest free one (not held by a stick), or -1
+// when all six are taken. The three calls are safe from any thread.
+int take_remote_seat();
+// The network player's controls: x and y each -1, 0 or 1 (left and up are
+// -1), buttons one bit each (bit 3 = the fourth button); shown in joy[seat]
+// from the next poll_joystick on, exactly as a stick held so shows.
+void feed_remote_seat(int seat, int x, int y, unsigned buttons);
+// The seat is free again; every axis and button released at once (from the
+// next poll).
+void free_remote_seat(int seat);
+
 // ============================================================== matris
 // The arena: 21 columns x 15 rows of 30-pixel cells, indexed [column][row].
 
@@ -142,6 +178,37 @@ int image_selector(int count);
 void select_winingscore(); // main thread
 BITMAP *heading_panel();   // panel1 squeezed under the side selection's heading
 
+// ============================================================= choices
+// The choices of the last confirmed side selection and winning-score screen,
+// kept between runs in choices_folder/choices and offered at every side
+// selection and winning-score screen.
+
+struct choices {
+    int side[8];      // each place's side as confirmed, 0..8, 4 = none
+    bool computer[8]; // the places the computer plays (their side is 4)
+    int winingscore;  // 1..20
+    bool randompos;   // "Random" start positions
+};
+extern const choices default_choices; // every side 4, 3, "Regular"
+extern choices kept_choices;          // the last confirmed, or the defaults
+
+// $XDG_CONFIG_HOME/detonix, else $HOME/.config/detonix; empty (nothing is
+// kept) when neither is set to an absolute folder.
+std::string find_choices_folder();
+extern std::string choices_folder; // where they are kept; empty: nowhere
+
+// kept_choices from the file; the defaults and one line on standard error
+// when it is missing, unreadable, too large, garbled or out of range.
+void load_choices();
+// The roster, winning score and mode as just confirmed into kept_choices,
+// then into the file, whole or not at all; false (and one line on standard
+// error) when it cannot be written.
+bool keep_choices();
+// A choices file's text and back; parse_choices is false, with the reason,
+// for anything but the text of choices a side selection can confirm.
+std::string format_choices(const choices &c);
+bool parse_choices(const std::string &text, choices &out, std::string &why);
+
 // ============================================================== loader
 // The nine image packs and the sound pack, addressed by object index.
 
@@ -188,13 +255,6 @@ void create_sounds(DATAFILE *pack); // load_sounds' second half: sfx.dat's objec
 void play_sound(int sound_num);
 void play_music(int sound_num);
 void stop_music(int sound_num);
-
-// ============================================================ joystick
-// (the seats of the game's joystick driver)
-enum { SEATS = 6 };
-int take_remote_seat();
-void feed_remote_seat(int seat, int x, int y, unsigned buttons);
-void free_remote_seat(int seat);
 
 // ============================================================ net_wire
 // The network messages: plain structs, each encoded by one function and

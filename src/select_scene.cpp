@@ -44,11 +44,15 @@ void prepare_select_scene()
     static const positions regular[8] = {{1, 1}, {19, 13}, {1, 13}, {19, 1},
                                          {9, 7}, {9, 1},   {9, 13}, {19, 7}};
     srand(seed_clock(NULL));
+    // the last confirmed choices; a joystick place's side only while a
+    // device can steer it, or its fighter would stand in every round
     for (int i = 0; i < 8; i++) {
-        player[i] = NO_SIDE;
-        playertypes[i] = false;
+        player[i] = kept_choices.side[i];
+        if (i >= 2 && !seat_taken(i - 2))
+            player[i] = NO_SIDE;
+        playertypes[i] = kept_choices.computer[i];
     }
-    winingscore = 3;
+    winingscore = kept_choices.winingscore;
     mi = rand() % 5;
     mx = rand() % 9;
     for (int i = 0; i < 8; i++)

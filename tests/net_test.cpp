@@ -418,6 +418,7 @@ protected:
     void SetUp() override
     {
         release_all_inputs();
+        ASSERT_TRUE(install_sticks()); // seats read as the game reads them
         name_pictures();
         host_port = 0; // any free port
         std::strcpy(host_code, "K7Q2X");

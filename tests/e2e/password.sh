@@ -78,6 +78,9 @@ for arg in --help --version; do
     press Escape 200
     wait_game 20
     [ "$STATUS" -eq 0 ] || fail "status $STATUS with $arg"
-    [ ! -s "$WORK/out" ] || fail "$arg printed: $(head -c 500 "$WORK/out")"
+    # nothing but what any first start says: that no choices are kept yet
+    if grep -v "detonix/choices: no choices kept yet" "$WORK/out"; then
+        fail "$arg printed: $(head -c 500 "$WORK/out")"
+    fi
 done
 note "ok"

@@ -7,16 +7,19 @@
 //
 //   scene_tsan DATA_DIR SECONDS
 //
-// Two people (who stand still unless keys come from the X server) and six
-// computer players, who walk and lay bombs, so bombs explode, bricks burn and
-// fighters die. A round that is not decided within 6 s is ended as ESC ends
-// it (quitmaster). Meanwhile another thread starts sound effects, as the
-// main thread's celebrations do, against the timer thread's. After each
-// round the main thread scores it and shows its cards (pauses skipped).
-// The game hosts a network game all along, and a client made of bare ENet
-// calls on a thread of its own joins it: it sends its controls (which the
-// host's network thread feeds to a joystick seat that the timer thread
-// reads) and takes the frames the host's thread hands on from the drawing.
+// Two people (who stand still unless keys come from the X server), a
+// network player on the first joystick seat and five computer players, who
+// walk and lay bombs, so bombs explode, bricks burn and fighters die. A
+// round that is not decided within 6 s is ended as ESC ends it (quitmaster).
+// Meanwhile another thread starts sound effects, as the main thread's
+// celebrations do, against the timer thread's, and feeds the network
+// player's controls, as a network thread does, while the timer thread's
+// keyboard tick polls them. After each round the main thread scores it and
+// shows its cards (pauses skipped). The game also hosts a network game all
+// along, and a client made of bare ENet calls on a thread of its own joins
+// it: it sends its controls (which the host's network thread feeds to the
+// next seat) and takes the frames the host's thread hands on from the
+// drawing.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -103,6 +106,15 @@ int main(int argc, char **argv)
     }
     wait_ms = no_pause;
     set_alpha_blender(); // as the title menu leaves it
+
+    // the roster as the side selection leaves it: slots 0 and 1 people with
+    // sides, slot 2 a network player on the first joystick seat, the other
+    // five computer players that take free sides themselves
+    int seat = take_remote_seat();
+    if (seat != 0) {
+        std::fprintf(stderr, "scene_tsan: the first seat is taken (%d)\n", seat);
+        return 2;
+    }
     name_pictures();
     host_port = 0;
     std::strcpy(host_code, "TSAN1");
@@ -111,13 +123,10 @@ int main(int argc, char **argv)
     std::atomic<bool> done(false);
     int frames = 0;
     std::thread remote([&] { client(done, frames); });
-
-    // the roster as the side selection leaves it: slots 0 and 1 people with
-    // sides, the other six computer players that take free sides themselves
     prepare_select_scene(); // start cells, an empty roster
     for (int i = 0; i < 8; i++) {
-        backup_player[i] = i < 2 ? i : 4;
-        backup_playertypes[i] = i >= 2;
+        backup_player[i] = i < 3 ? i : 4;
+        backup_playertypes[i] = i >= 3;
         detonix[i].myscore = 0;
     }
     winingscore = 1000; // no match ends here
@@ -133,10 +142,12 @@ int main(int argc, char **argv)
         int before = bricks();
         std::atomic<bool> round_over(false);
         std::thread other([&] {
-            // sound from a second thread, and ESC's end after 6 s
+            // sound from a second thread, the network player's controls
+            // from it as a network thread feeds them, and ESC's end after 6 s
             auto round_start = std::chrono::steady_clock::now();
-            while (!round_over) {
+            for (int n = 0; !round_over; n++) {
                 play_sound(2);
+                feed_remote_seat(seat, n % 3 - 1, n / 3 % 3 - 1, n % 4 == 0 ? 1u << 3 : 0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (std::chrono::steady_clock::now() - round_start > std::chrono::seconds(6))
                     quitmaster = true;
