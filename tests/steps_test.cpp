@@ -85,11 +85,11 @@ private:
 
 TEST_F(Steps, EveryFrameOfAFrontEndAndAMatchIsDrawnAgainPixelForPixel)
 {
-    // the title: fading in, sliding, the prompt blinking
+    // the title: fading in and sliding in a new process, the prompt blinking
     for (int tick = 0; tick < 130; tick++)
         render_menu();
     size_t title_frames = frames.size();
-    EXPECT_GT(title_frames, 60u);
+    EXPECT_GE(title_frames, 6u) << "the prompt blinks about once a second";
 
     // the side selection: only the preview row is drawn again between
     // changes; sides taken, a computer player added
