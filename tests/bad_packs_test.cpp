@@ -378,8 +378,9 @@ TEST_P(BadPacks, FlippedBytesAreRefusedOrHarmless)
         // the others' (the same fields over again)
         size_t own = o.type == DAT_BITMAP ? 6 : o.type == DAT_FONT ? 13 : 0;
         bool every = first || o.type == DAT_FONT;
+        // (the bytes it says it stores, 4 to 7, the library never reads)
         for (size_t d = every ? 0 : 1; d < 12 + own; d += every ? 1 : 2)
-            spots[in_file(o.header + d)] = {true, every};
+            spots[in_file(o.header + d)] = {d < 4 || d >= 8, every};
         // what follows: the font's first glyphs, a sound file's header
         size_t more = o.type == DAT_FONT ? 60 : o.type == DAT_DATA ? 44 : 1;
         for (size_t d = own; d < own + more && o.data + d < o.end; d += o.type == DAT_DATA ? 2 : 1)
