@@ -175,6 +175,9 @@ bool load_sounds();         // sfx.dat
 
 bool pack_is_whole(const char *file, int needed);
 extern const char *pack_refusal; // what the last refused pack broke ("" if none)
+// The largest block the library may allocate for the last pack checked:
+// what its file can fill, and the library's own buffers.
+extern int64_t pack_largest_block;
 
 // ================================================================= sfx
 // Sound effects and music by index, over SDL2_mixer.

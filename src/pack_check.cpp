@@ -43,12 +43,11 @@ static bool refuse(const char *why)
     return false;
 }
 
-// The largest block the library may allocate for this pack.
-static int64_t most_block;
+int64_t pack_largest_block;
 
 static bool fits(int64_t bytes)
 {
-    return bytes >= 0 && bytes <= most_block;
+    return bytes >= 0 && bytes <= pack_largest_block;
 }
 
 // The bytes of one object (or of the whole pack) as the library reads them:
@@ -195,15 +194,17 @@ static int stored_pixel_bytes(int bits)
 }
 
 // A w x h picture of the given bytes a pixel in memory: its pixels and the
-// table of its rows (at least two).
+// table of its rows (at least two). A run-length copy of a picture takes at
+// most 8 bytes a pixel (a count and a pixel for every other pixel).
 static int64_t picture_block(int64_t w, int64_t h, int64_t per_pixel)
 {
     return w * h * per_pixel + 8 * (h > 2 ? h : 2);
 }
 
-// A bitmap (and a compiled sprite, stored the same way): depth, width,
-// height, then its pixels. Any size loads, none at all included.
-static bool whole_bitmap(pack_bytes &in)
+// A bitmap (and a compiled sprite, stored the same way and kept as a
+// run-length copy): depth, width, height, then its pixels. Any size loads,
+// none at all included.
+static bool whole_bitmap(pack_bytes &in, int memory_per_pixel)
 {
     int per_pixel = stored_pixel_bytes((int16_t)in.mgetw());
     int64_t w = in.mgetw(), h = in.mgetw();
@@ -211,7 +212,7 @@ static bool whole_bitmap(pack_bytes &in)
         return refuse("a picture's header lies past its object");
     if (per_pixel == 0)
         return refuse("a picture of a depth the library cannot convert");
-    if (!fits(picture_block(w, h, 4)))
+    if (!fits(picture_block(w, h, memory_per_pixel)))
         return refuse("a picture larger than the pack could fill");
     return in.skip(w * h * per_pixel) || refuse("a picture's pixels run past its object");
 }
@@ -234,7 +235,7 @@ static bool whole_rle_sprite(pack_bytes &in)
     if (!(depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ||
         (alpha && depth != 32))
         return refuse("a run-length sprite of a depth the library cannot convert");
-    if (block < 0 || !fits(block) || !fits(picture_block(w, h, 4)))
+    if (block < 0 || !fits(block) || !fits(picture_block(w, h, 8)))
         return refuse("a run-length sprite larger than the pack could fill");
     if (depth == 8) {
         // the block as stored; the conversion then walks its rows: a count
@@ -412,9 +413,10 @@ static bool whole_object(pack_bytes &in, int32_t type, int depth)
 {
     switch (type) {
     case DAT_BITMAP:
+        return whole_bitmap(in, 4);
     case DAT_C_SPRITE:
     case DAT_XC_SPRITE:
-        return whole_bitmap(in);
+        return whole_bitmap(in, 8);
     case DAT_RLE_SPRITE:
         return whole_rle_sprite(in);
     case DAT_FONT:
@@ -446,7 +448,7 @@ static bool whole_objects(pack_bytes &in, int depth, int64_t needed)
         return refuse("a datafile's count lies past its end");
     if (count < needed)
         return refuse("fewer objects than the layout needs");
-    if (count < 0 || !fits(24 * (count + 1)))
+    if (count < 0 || !fits((int64_t)sizeof(DATAFILE) * (count + 1)))
         return refuse("a datafile's count beyond what the pack could hold");
     for (int64_t c = 0; c < count;) {
         int32_t type = (int32_t)in.mgetl();
@@ -487,7 +489,7 @@ bool pack_is_whole(const char *file, int needed)
     if (!f)
         return refuse("no pack, or another password");
     // a pack compressed as a whole expands at most this much
-    most_block = MOST_EXPANSION * file_bytes + OWN_BLOCKS;
+    pack_largest_block = MOST_EXPANSION * file_bytes + OWN_BLOCKS;
     pack_bytes pack(f, MOST_EXPANSION * file_bytes);
     bool ok = pack.mgetl() == (uint32_t)DAT_MAGIC || refuse("not a datafile");
     ok = ok && whole_objects(pack, 0, needed);
