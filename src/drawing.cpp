@@ -322,21 +322,32 @@ static BITMAP *stretched; // the screen's size and depth
 static BITMAP *presented; // buffer as last presented: the screen still shows it
 static bool presented_valid;
 static BITMAP *plain_stretch; // the library's path to a screen of another depth
-static int shown_scene;
+static scene_handler shown_scene;
 static uint64_t shown_state;
+
+void set_memory_depth()
+{
+    set_color_depth(32);
+    if (bitmap_color_depth(screen) != 32) {
+        _rgb_r_shift_32 = 16;
+        _rgb_g_shift_32 = 8;
+        _rgb_b_shift_32 = 0;
+        _rgb_a_shift_32 = 24;
+    }
+}
 
 void screen_cleared()
 {
     presented_valid = false;
-    shown_scene = 0;
+    shown_scene = NULL;
 }
 
-bool screen_shows(int scene, uint64_t state)
+bool screen_shows(scene_handler scene, uint64_t state)
 {
     return fast_drawing && shown_scene == scene && shown_state == state;
 }
 
-void now_showing(int scene, uint64_t state)
+void now_showing(scene_handler scene, uint64_t state)
 {
     shown_scene = scene;
     shown_state = state;
@@ -403,7 +414,7 @@ void present_frame() { present_rows(0, buffer->h - 1); }
 
 void present_rows(int from, int to)
 {
-    shown_scene = 0;
+    shown_scene = NULL;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32) {
         present_plainly();
         presented_valid = false;

@@ -71,10 +71,16 @@ void present_rows(int from, int to);
 void screen_cleared();
 
 // Scenes whose picture follows from a few values name it by them: a tick
-// whose picture the screen shows already draws and sends nothing. Any
-// presentation or clearing of the screen forgets the name.
-enum { SCENE_TITLE = 1, SCENE_SIDES };
-bool screen_shows(int scene, uint64_t state);
-void now_showing(int scene, uint64_t state); // after the scene's present_frame
+// whose picture the screen shows already draws and sends nothing. A scene is
+// named by its handler. Any presentation or clearing of the screen forgets
+// the name.
+typedef void (*scene_handler)();
+bool screen_shows(scene_handler scene, uint64_t state);
+void now_showing(scene_handler scene, uint64_t state); // after the scene's present_frame
+
+// The drawing layer's depth, set once the screen mode is set: every picture
+// in memory is 32-bit from then on, its channels in the order of a 32-bit
+// desktop's whatever the screen's, so the blends come out as they do there.
+void set_memory_depth();
 
 #endif
