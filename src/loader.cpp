@@ -46,8 +46,9 @@ static BITMAP *bmp(DATAFILE *pack, int i) { return (BITMAP *)pack[i].dat; }
 
 // Loads one pack under the password, once the check has read it (see
 // pack_check.cpp), and checks that its first `count` objects are of the
-// expected kinds (kind_of(i) gives object i's type): a picture at least one
-// pixel wide and high, sound data of at least one byte. The password is
+// expected kinds (kind_of(i) gives object i's type): a 32-bit picture (the
+// library converts every stored depth but one to it) at least one pixel wide
+// and high, sound data of at least one byte. The password is
 // handed over only for the load and taken back after it.
 static DATAFILE *load_pack(const char *file, int count, int (*kind_of)(int))
 {
@@ -60,7 +61,8 @@ static DATAFILE *load_pack(const char *file, int count, int (*kind_of)(int))
         int kind = kind_of(i);
         if (pack[i].type == DAT_END || (int)pack[i].type != kind || !pack[i].dat ||
             (kind == DAT_DATA && pack[i].size <= 0) ||
-            (kind == DAT_BITMAP && (bmp(pack, i)->w < 1 || bmp(pack, i)->h < 1))) {
+            (kind == DAT_BITMAP && (bitmap_color_depth(bmp(pack, i)) != 32 ||
+                                    bmp(pack, i)->w < 1 || bmp(pack, i)->h < 1))) {
             unload_datafile(pack);
             return NULL;
         }

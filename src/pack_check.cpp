@@ -173,11 +173,14 @@ static bool whole_objects(pack_bytes &in, int depth, int64_t needed = 0);
 // ------------------------------------------------------------- pictures
 
 // What the library makes of a stored depth (negative: with alpha) at the
-// game's depth of 32 bits: the bytes it reads a pixel, 0 for a depth it
-// cannot convert (it gives up on those, leaking the picture).
+// game's depth of 32 bits: the bytes it reads a pixel, or -1 for a depth it
+// cannot convert (it gives up on those, leaking the picture). Depth 0 it
+// "converts" to itself: an 8-bit picture whose pixels it never reads.
 static int stored_pixel_bytes(int bits)
 {
     switch (bits) {
+    case 0:
+        return 0;
     case 8:
         return 1;
     case 15:
@@ -189,7 +192,7 @@ static int stored_pixel_bytes(int bits)
     case -32:
         return 4;
     default:
-        return 0;
+        return -1;
     }
 }
 
@@ -210,7 +213,7 @@ static bool whole_bitmap(pack_bytes &in, int memory_per_pixel)
     int64_t w = in.mgetw(), h = in.mgetw();
     if (!in.ok())
         return refuse("a picture's header lies past its object");
-    if (per_pixel == 0)
+    if (per_pixel < 0)
         return refuse("a picture of a depth the library cannot convert");
     if (!fits(picture_block(w, h, memory_per_pixel)))
         return refuse("a picture larger than the pack could fill");
@@ -327,7 +330,7 @@ static bool whole_ranges(pack_bytes &in)
             return refuse("a font's range lies past its object");
         bool mono = mark == 1 || mark == 255;
         int per_pixel = mono ? 0 : mark == 0 ? 1 : stored_pixel_bytes(mark);
-        if (!mono && per_pixel == 0)
+        if (!mono && per_pixel <= 0)
             return refuse("a font's range of a depth the library cannot read");
         if (kind >= 0 && kind != mono)
             return refuse("a font that mixes one-bit and colour ranges");

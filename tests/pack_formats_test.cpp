@@ -658,6 +658,8 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_BITMAP, be16(-32) + be16(1) + be16(1) + "rgba" + "more", false},
          true,
          ""},
+        {"picture of depth 0, whose pixels the library never reads",
+         {DAT_BITMAP, be16(0) + be16(2) + be16(2), false}, true, ""},
         {"picture of 4 bits a pixel",
          {DAT_BITMAP, be16(4) + be16(2) + be16(2) + "ab", false},
          false,
@@ -735,19 +737,30 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
     }
 }
 
-// A layout picture with no pixels loads in the library but not in the game,
-// which stretches its pictures onto cells.
-TEST_F(PackFormats, LayoutPicturesHaveAPixelAtLeast)
+// Layout pictures the library loads but the game cannot draw: one with no
+// pixels (the game stretches its tiles onto cells), and the 8-bit picture
+// the library makes of depth 0 (its stretch reads such a picture as 32-bit).
+TEST_F(PackFormats, LayoutPicturesAreThirtyTwoBitsWithAPixelAtLeast)
 {
-    PacksWith d;
-    std::vector<Object> objects = objects_of("pack3.dat");
-    objects[3].bytes = be16(32) + be16(0) + be16(30);
-    write_pack("pack3.dat", objects);
-    packfile_password(pack_password);
-    EXPECT_TRUE(pack_is_whole("pack3.dat", 33)) << pack_refusal;
-    packfile_password(NULL);
-    EXPECT_FALSE(load_general_images());
-    EXPECT_EQ(data3, nullptr);
+    const std::pair<const char *, std::string> cases[] = {
+        {"no pixels", be16(32) + be16(0) + be16(30)},
+        {"depth 0", be16(0) + be16(30) + be16(30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        {
+            PacksWith d;
+            std::vector<Object> objects = objects_of("pack3.dat");
+            objects[3].bytes = c.second;
+            write_pack("pack3.dat", objects);
+            packfile_password(pack_password);
+            EXPECT_TRUE(pack_is_whole("pack3.dat", 33)) << pack_refusal;
+            packfile_password(NULL);
+            EXPECT_FALSE(load_general_images());
+            EXPECT_EQ(data3, nullptr);
+        }
+        unload_packs();
+    }
 }
 
 } // namespace

@@ -30,8 +30,8 @@ inline bool write_case(const uint8_t *bytes, size_t size, const char *path)
 // Draws every picture and font of a loaded datafile (nested ones too) into
 // `into` (32-bit) as the game draws its own: pictures as translucent sprites
 // through the game's own loop and the library's, and stretched onto a cell;
-// fonts writing the game's longest text. Pictures without pixels the game's
-// loader refuses, so they are left out.
+// fonts writing the game's longest text. Pictures the game's loader refuses
+// (without pixels, or not of 32 bits) are left out.
 inline void draw_as_the_game(DATAFILE *dat, BITMAP *into, int depth = 0)
 {
     BITMAP *cell = create_bitmap_ex(32, CELL, CELL);
@@ -40,7 +40,7 @@ inline void draw_as_the_game(DATAFILE *dat, BITMAP *into, int depth = 0)
             draw_as_the_game((DATAFILE *)o->dat, into, depth + 1);
         if (o->type == DAT_BITMAP) {
             BITMAP *b = (BITMAP *)o->dat;
-            if (b->w < 1 || b->h < 1)
+            if (b->w < 1 || b->h < 1 || bitmap_color_depth(b) != 32)
                 continue;
             set_alpha_blender();
             trans_sprite(into, b, 3, 4);

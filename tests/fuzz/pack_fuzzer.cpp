@@ -13,7 +13,9 @@
 //    default 512: a child costs as much as a few hundred cases), except for the refusals the check
 //    makes on purpose: older fonts in objects compressed on their own, and deep nesting.
 //
-// With DETONIX_MAKE_SEEDS=DIR it writes its seeds instead: each object of
+// With DETONIX_NAME_CASES=DIR it names the cases in DIR by the check's
+// verdict (tests/fuzz/keep). With DETONIX_MAKE_SEEDS=DIR it writes its seeds
+// instead: each object of
 // the packs named in DETONIX_SEED_PACKS (read under DETONIX_PACK_PASSWORD)
 // as a datafile of its own, plain and compressed as a whole, and the older
 // fonts no pack holds.
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
@@ -201,6 +204,33 @@ static void make_seeds(const std::string &dir, const char *packs)
     std::printf("%d seeds in %s\n", 2 * n, dir.c_str());
 }
 
+// Names each case in `dir` by the check's verdict: accepts-* or refuses-*,
+// as the unit test that replays the corpus expects them.
+static void name_cases(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.' && std::strncmp(e->d_name, "accepts-", 8) != 0 &&
+                std::strncmp(e->d_name, "refuses-", 8) != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string &name : names) {
+        std::string from = dir + "/" + name;
+        FILE *f = std::fopen(from.c_str(), "rb");
+        std::vector<uint8_t> bytes;
+        for (int c; f && (c = std::fgetc(f)) != EOF;)
+            bytes.push_back((uint8_t)c);
+        if (f)
+            std::fclose(f);
+        bool whole = write_case(bytes.data(), bytes.size(), "/dev/shm/detonix-fuzz-name.dat") &&
+                     pack_is_whole("/dev/shm/detonix-fuzz-name.dat", 0);
+        std::rename(from.c_str(), (dir + (whole ? "/accepts-" : "/refuses-") + name).c_str());
+    }
+    std::remove("/dev/shm/detonix-fuzz-name.dat");
+}
+
 // ---------------------------------------------------------------- cases
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -209,6 +239,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL);
     __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+    if (const char *dir = std::getenv("DETONIX_NAME_CASES")) {
+        name_cases(dir);
+        std::exit(0);
+    }
     if (const char *dir = std::getenv("DETONIX_MAKE_SEEDS")) {
         const char *packs = std::getenv("DETONIX_SEED_PACKS");
         make_seeds(dir, packs ? packs : "");
