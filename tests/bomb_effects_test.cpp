@@ -2,11 +2,12 @@
 // explosion's fade by repeated passes, the debris opacity, and how often a
 // burnt brick leaves a bonus.
 #include "arena_fixture.h"
-#include <cmath>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -144,6 +145,40 @@ TEST_F(BombEffects, BrickLeavesABonusOneTimeInFour)
     EXPECT_EQ(kinds.size(), 4u) << "no other codes";
 }
 
+// Where one pass puts its flame pieces: one on the bomb's cell, and on each
+// cell of each arm one piece and another half a cell back towards the bomb.
+// A flame of one opaque pixel marks each piece's corner; drawn both ways.
+TEST_F(BombEffects, FlamePiecesLieOnEachCellAndHalfACellBack)
+{
+    BITMAP *dot = solid(1, 1, 255, 255, 255);
+    SwapPicture swap(explodeimg, dot);
+    matris[5][3] = 0; // the up arm: one cell, then a wall
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast drawing" : "the library's drawing");
+        fast_drawing = fast;
+        BOMB b = BOMB();
+        b.bombpower = 3; // two cells an arm where free
+        b.initialize(5, 5, &count);
+        b.countdown = 0;
+        clear_to_color(buffer, makecol(0, 0, 0));
+        b.explode(buffer);
+        clear_flames();
+        std::set<std::pair<int, int>> lit, want = {{0, 0}};
+        for (int y = 0; y < buffer->h; y++)
+            for (int x = 0; x < buffer->w; x++)
+                if (pixel(buffer, x, y).r > 128)
+                    lit.insert({x - 5 * CELL, y - 5 * CELL});
+        const int reach[4][3] = {{1, 0, 2}, {-1, 0, 2}, {0, 1, 2}, {0, -1, 1}};
+        for (const auto &arm : reach)
+            for (int j = 1; j <= arm[2]; j++) {
+                want.insert({CELL * j * arm[0], CELL * j * arm[1]});
+                want.insert({(CELL * j - 15) * arm[0], (CELL * j - 15) * arm[1]});
+            }
+        EXPECT_EQ(lit, want);
+    }
+    matris[5][3] = 2;
+}
+
 // A flame picture of any size gives the explosion the library's own drawing
 // gives it, pass by pass: exactly where it is larger than a cell (its pieces
 // overlap from one part of the cross into the next), and within a few levels
@@ -192,8 +227,8 @@ TEST_F(BombEffects, FlamesOfAnySizeLookAsTheLibraryDrawsThem)
             for (int y = 0; y < buffer->h; y++)
                 for (int x = 0; x < buffer->w; x++) {
                     Rgb p = pixel(buffer, x, y), q = pixel(plain, x, y);
-                    worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g),
-                                      std::abs(p.b - q.b)});
+                    worst = std::max(
+                        {worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
                 }
         }
         EXPECT_EQ(b.explodestop.stopxp, 3) << "the brick ended the right arm";
