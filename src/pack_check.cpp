@@ -61,9 +61,10 @@ class pack_bytes
   public:
     // The pack itself: at most `most` bytes.
     pack_bytes(PACKFILE *pack, int64_t most) : todo(most), pack(pack) {}
-    // An object of `size` bytes in `from`, compressed on its own or not.
-    pack_bytes(pack_bytes &from, int64_t size, bool packed)
-        : todo(size), from(&from), packed(packed)
+    // An object of `size` bytes in `from`, compressed on its own or not
+    // (or, `whole`, the pack itself expanded from the file's bytes).
+    pack_bytes(pack_bytes &from, int64_t size, bool packed, bool whole = false)
+        : todo(size), from(&from), packed(packed), object_packed(packed && !whole)
     {
     }
     int64_t todo;
@@ -114,7 +115,7 @@ class pack_bytes
     // As pack_feof: the object's last byte has been read.
     bool at_end() const { return todo == 0; }
     // Some stream this object lies in is compressed on its own.
-    bool in_compressed() const { return packed || (from && from->in_compressed()); }
+    bool in_compressed() const { return object_packed || (from && from->in_compressed()); }
     bool fail()
     {
         failed = true;
@@ -124,12 +125,15 @@ class pack_bytes
   private:
     PACKFILE *pack = NULL;   // the pack itself, for the outermost reader
     pack_bytes *from = NULL; // the bytes this object is stored in
-    bool packed = false;
+    bool packed = false, object_packed = false;
     bool failed = false;
-    // the expansion: flag bits of the current group, the window, a copy under way
+    // the expansion: flag bits of the current group, the window, a copy under
+    // way, and how many bytes it has written (the library leaves the window's
+    // last 18 bytes unset until it writes them: a copy from one of those
+    // gives what its memory held, so such a stream is refused)
     unsigned flags = 0;
     unsigned char ring[RING] = {};
-    int at = RING - 18, copy = 0, copy_from = 0;
+    int at = RING - 18, copy = 0, copy_from = 0, written = 0;
 
     uint32_t bytes(int n, bool big_endian)
     {
@@ -154,8 +158,10 @@ class pack_bytes
             int a = from->getc();
             if (a == EOF)
                 return EOF;
-            if (literal)
+            if (literal) {
+                written += written < RING;
                 return ring[at++ & (RING - 1)] = (unsigned char)a;
+            }
             int b = from->getc();
             if (b == EOF)
                 return EOF;
@@ -163,7 +169,11 @@ class pack_bytes
             copy = (b & 0x0F) + 3;
         }
         copy--;
-        unsigned char c = ring[copy_from++ & (RING - 1)];
+        int from_at = copy_from++ & (RING - 1);
+        if (from_at >= RING - 18 && from_at - (RING - 18) >= written)
+            return refuse("a compressed stream that copies bytes it never wrote"), EOF;
+        written += written < RING;
+        unsigned char c = ring[from_at];
         return ring[at++ & (RING - 1)] = c;
     }
 };
@@ -491,9 +501,14 @@ bool pack_is_whole(const char *file, int needed)
     PACKFILE *f = pack_fopen(file, F_READ_PACKED);
     if (!f)
         return refuse("no pack, or another password");
-    // a pack compressed as a whole expands at most this much
+    // a pack compressed as a whole expands at most this much; it is
+    // expanded here from the file's bytes (the layer below the library's
+    // expansion), so that a stream that copies bytes it never wrote is seen
     pack_largest_block = MOST_EXPANSION * file_bytes + OWN_BLOCKS;
-    pack_bytes pack(f, MOST_EXPANSION * file_bytes);
+    bool whole_packed = (f->normal.flags & PACKFILE_FLAG_PACK) && f->normal.parent;
+    pack_bytes file_itself(whole_packed ? f->normal.parent : f, MOST_EXPANSION * file_bytes);
+    pack_bytes expanded(file_itself, MOST_EXPANSION * file_bytes, true, true);
+    pack_bytes &pack = whole_packed ? expanded : file_itself;
     bool ok = pack.mgetl() == (uint32_t)DAT_MAGIC || refuse("not a datafile");
     ok = ok && whole_objects(pack, 0, needed);
     pack_fclose(f);

@@ -744,6 +744,50 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
     }
 }
 
+// The library's expansion leaves the last 18 bytes of its window unset until
+// it writes them: a stream that copies from them expands to whatever memory
+// held, so it is refused, in an object compressed on its own and in a pack
+// compressed as a whole; a copy from the window's zeros is fine.
+TEST_F(PackFormats, CompressedStreamsCopyOnlyWhatTheyWrote)
+{
+    // a group of flags (0: every item a copy), then copies of 3 from 4090
+    // (unset) or from 0 (zeros)
+    const std::string unset = std::string("\0\xfa\xf0", 3), zeros = std::string(3, '\0');
+    for (const auto &stream : {unset, zeros}) {
+        bool loads = stream == zeros;
+        SCOPED_TRACE(loads ? "copies zeros" : "copies unset bytes");
+        {
+            PacksWith d;
+            write_pack("pack3.dat", objects_of("pack3.dat"));
+            std::string raw = decoded("pack3.dat");
+            raw += "DATA" + be32(3) + be32((uint32_t)-3) + stream;
+            raw.replace(4, 4, be32(34));
+            encode("pack3.dat", raw);
+            EXPECT_EQ(load_general_images(), loads) << pack_refusal;
+            if (loads)
+                EXPECT_EQ(std::string((const char *)data3[33].dat, 3), zeros);
+            else
+                EXPECT_STREQ(pack_refusal, "a compressed stream that copies bytes it never wrote");
+        }
+        unload_packs();
+        // a pack compressed as a whole, without a password: "ALL." and the
+        // count's first byte as they are (a group of five literals), then
+        // the count's last three bytes copied
+        ScratchDir d;
+        std::string file = "slh!" + std::string("\x1f", 1) + "ALL." + std::string(1, '\0') +
+                           (loads ? zeros.substr(1) : std::string("\xf3\xf0", 2));
+        std::ofstream("whole.dat", std::ios::binary) << file;
+        packfile_password(NULL);
+        EXPECT_EQ(pack_is_whole("whole.dat", 0), loads) << pack_refusal;
+        if (loads) {
+            DATAFILE *dat = load_datafile("whole.dat");
+            ASSERT_NE(dat, nullptr);
+            EXPECT_EQ(dat[0].type, (uint32_t)DAT_END) << "an empty datafile";
+            unload_datafile(dat);
+        }
+    }
+}
+
 // Layout pictures the library loads but the game cannot draw: one with no
 // pixels (the game stretches its tiles onto cells), and the 8-bit picture
 // the library makes of depth 0 (its stretch reads such a picture as 32-bit).
