@@ -5,6 +5,7 @@
 // less than it claims, a stream cut short, a font that claims more than it
 // holds.
 #include "bomb.h"
+#include "fuzz/pack_case.h"
 #include "harness.h"
 #include <algorithm>
 #include <cstdint>
@@ -199,14 +200,7 @@ struct Object {
 // The objects of one of the game's packs (written uncompressed).
 std::vector<Object> objects_of(const std::string &pack)
 {
-    packfile_password(pack_password);
-    PACKFILE *f = pack_fopen((std::string(DATA_DIR) + "/" + pack).c_str(), F_READ_PACKED);
-    std::string raw;
-    for (int c; f && (c = pack_getc(f)) != EOF;)
-        raw += (char)c;
-    if (f)
-        pack_fclose(f);
-    packfile_password(NULL);
+    std::string raw = decoded_pack(std::string(DATA_DIR) + "/" + pack, pack_password);
     std::vector<Object> objects;
     size_t at = 8;
     for (uint32_t i = 0, n = get_be32(raw, 4); i < n; i++) {
@@ -240,15 +234,7 @@ void write_pack(const std::string &path, const std::vector<Object> &objects)
 // for editing the sizes the chunks were given.
 std::string decoded(const std::string &path)
 {
-    packfile_password(pack_password);
-    PACKFILE *f = pack_fopen(path.c_str(), F_READ_PACKED);
-    std::string raw;
-    for (int c; f && (c = pack_getc(f)) != EOF;)
-        raw += (char)c;
-    if (f)
-        pack_fclose(f);
-    packfile_password(NULL);
-    return raw;
+    return decoded_pack(path, pack_password);
 }
 
 void encode(const std::string &path, const std::string &raw)

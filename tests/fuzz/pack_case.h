@@ -10,6 +10,7 @@
 #include <allegro.h>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum { CASE_PACKED = 1 }; // flag: the pack is compressed as a whole
 
@@ -25,6 +26,21 @@ inline bool write_case(const uint8_t *bytes, size_t size, const char *path)
     pack_fwrite(bytes + 1, (long)(size - 1), f);
     pack_fclose(f);
     return true;
+}
+
+// A pack's contents after the packfile header, as the library decodes them
+// under `password` (NULL for none); empty when it cannot be opened.
+inline std::string decoded_pack(const std::string &path, const char *password)
+{
+    packfile_password(password);
+    PACKFILE *f = pack_fopen(path.c_str(), F_READ_PACKED);
+    std::string raw;
+    for (int c; f && (c = pack_getc(f)) != EOF;)
+        raw += (char)c;
+    if (f)
+        pack_fclose(f);
+    packfile_password(NULL);
+    return raw;
 }
 
 // Draws every picture and font of a loaded datafile (nested ones too) into

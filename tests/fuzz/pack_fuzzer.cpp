@@ -164,14 +164,7 @@ static void make_seeds(const std::string &dir, const char *packs)
         size_t end = list.find(' ', at);
         std::string file = list.substr(at, end == std::string::npos ? end : end - at);
         at = end == std::string::npos ? list.size() : end + 1;
-        packfile_password(password);
-        PACKFILE *f = pack_fopen(file.c_str(), F_READ_PACKED);
-        std::string raw;
-        for (int c; f && (c = pack_getc(f)) != EOF;)
-            raw += (char)c;
-        if (f)
-            pack_fclose(f);
-        packfile_password(NULL);
+        std::string raw = decoded_pack(file, password);
         auto get = [&](size_t p) {
             return p + 4 <= raw.size() ? (uint32_t)(unsigned char)raw[p] << 24 |
                                              (uint32_t)(unsigned char)raw[p + 1] << 16 |
