@@ -313,6 +313,10 @@ static bool whole_glyph(pack_bytes &in, int per_pixel)
     int64_t w = in.mgetw(), h = in.mgetw();
     if (!in.ok())
         return refuse("a glyph's size lies past its font");
+    // the library draws a one-bit glyph pixel by pixel until it has drawn
+    // its width: one with no width but some height it draws on without end
+    if (per_pixel == 0 && w == 0 && h > 0)
+        return refuse("a one-bit glyph with no width, which the library draws without end");
     int64_t bytes = per_pixel ? w * h * per_pixel : (w + 7) / 8 * h;
     if (!fits(picture_block(w, h, 4)))
         return refuse("a glyph larger than the pack could fill");

@@ -635,6 +635,15 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
         {"property claiming 0x7FFFFFFF bytes", {DAT_PROPERTY, "", false}, false, "property"},
         {"font with a one-bit and a colour range", {DAT_FONT, mixed, false}, false, "mixes"},
         {"font with no range", {DAT_FONT, be16(0) + be16(0), false}, false, "no ranges"},
+        // the library loads it, but draws its glyph on without end
+        {"font with a one-bit glyph of no width",
+         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(20), false},
+         false,
+         "no width"},
+        {"font with a one-bit glyph of no size",
+         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(0), false},
+         true,
+         ""},
         {"second copy of the game's font", {DAT_FONT, font, false}, true, ""},
         {"object of the type that ends a list",
          {(uint32_t)DAT_END, "abcd", false},
@@ -706,6 +715,7 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
             ASSERT_TRUE(load_general_images());
             DATAFILE &extra = data3[33];
             ASSERT_EQ(extra.type, c.extra.type);
+            draw_as_the_game(&extra, buffer); // what the game does with it
             if (extra.type == DAT_RLE_SPRITE) {
                 // what it holds, drawn as the library draws it
                 RLE_SPRITE *s = (RLE_SPRITE *)extra.dat;
