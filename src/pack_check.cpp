@@ -251,7 +251,11 @@ static bool whole_rle_sprite(pack_bytes &in)
     if (!(depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ||
         (alpha && depth != 32))
         return refuse("a run-length sprite of a depth the library cannot convert");
-    if (block < 0 || !fits(block) || !fits(picture_block(w, h, 8)))
+    // the library allocates the sprite's header and the block together: a
+    // negative block leaves the header without room, and it writes it anyway
+    if (block < 0)
+        return refuse("a run-length sprite with a negative block, no room for its header");
+    if (!fits(block) || !fits(picture_block(w, h, 8)))
         return refuse("a run-length sprite larger than the pack could fill");
     if (depth == 8) {
         // the block as stored; the conversion then walks its rows: a count

@@ -624,6 +624,11 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
           false},
          false,
          "block"},
+        // the library writes the sprite's header past a block of 16 - 1 bytes
+        {"run-length sprite with a block of -1 bytes and no width",
+         {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(1) + big(0xFFFFFFFFu), false},
+         false,
+         "no room for its header"},
         {"run-length sprite cut inside its runs",
          {DAT_RLE_SPRITE, rle_sprite(16, 3, {{3}}, {1}).substr(0, 16), false},
          false,

@@ -10,15 +10,14 @@
 //    or the game's drawing of what it loaded crashes;
 //  - the check refuses a pack that the library loads safely (the same watch,
 //    in a child process, for every FUZZ_REFUSED_EVERY-th refused pack;
-//    default 512: a child costs as much as a few hundred cases), except for the refusals the check
-//    makes on purpose: older fonts in objects compressed on their own, and deep nesting.
+//    default 512: a child costs as much as a few hundred cases), except for
+//    the refusals the check makes on purpose (see on_purpose below).
 //
 // With DETONIX_NAME_CASES=DIR it names the cases in DIR by the check's
 // verdict (tests/fuzz/keep). With DETONIX_MAKE_SEEDS=DIR it writes its seeds
-// instead: each object of
-// the packs named in DETONIX_SEED_PACKS (read under DETONIX_PACK_PASSWORD)
-// as a datafile of its own, plain and compressed as a whole, and the older
-// fonts no pack holds.
+// instead: each object of the packs named in DETONIX_SEED_PACKS (read under
+// DETONIX_PACK_PASSWORD) as a datafile of its own, plain and compressed as a
+// whole, and the older fonts no pack holds.
 #include "main.h"
 #include "pack_case.h"
 #include <allegro.h>
@@ -244,11 +243,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-// The refusals made on purpose, where the library may still load the pack.
+// The refusals made on purpose, where the library may still load the pack;
+// and one where it writes past a block (a run-length sprite's header) that
+// the watch cannot see, the library not being built with the sanitizer.
 static bool on_purpose(const char *why)
 {
     return std::strstr(why, "older font in an object compressed") ||
-           std::strstr(why, "nested deeper");
+           std::strstr(why, "nested deeper") || std::strstr(why, "no room for its header");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
