@@ -248,7 +248,8 @@ static bool whole_rle_sprite(pack_bytes &in)
         return refuse("a run-length sprite's header lies past its object");
     bool alpha = bits < 0;
     int depth = alpha ? -bits : bits;
-    if (!(depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ||
+    // depth 0 it "converts" to itself, reading nothing: a block it never fills
+    if (!(depth == 0 || depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ||
         (alpha && depth != 32))
         return refuse("a run-length sprite of a depth the library cannot convert");
     // the library allocates the sprite's header and the block together: a
@@ -257,6 +258,8 @@ static bool whole_rle_sprite(pack_bytes &in)
         return refuse("a run-length sprite with a negative block, no room for its header");
     if (!fits(block) || !fits(picture_block(w, h, 8)))
         return refuse("a run-length sprite larger than the pack could fill");
+    if (depth == 0)
+        return true;
     if (depth == 8) {
         // the block as stored; the conversion then walks its rows: a count
         // byte, then as many pixels when it is positive, 0 ending the row

@@ -629,6 +629,10 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(1) + big(0xFFFFFFFFu), false},
          false,
          "no room for its header"},
+        {"run-length sprite of depth 0, whose block the library never fills",
+         {DAT_RLE_SPRITE, be16(0) + be16(3) + be16(2) + big(12), false},
+         true,
+         ""},
         {"run-length sprite cut inside its runs",
          {DAT_RLE_SPRITE, rle_sprite(16, 3, {{3}}, {1}).substr(0, 16), false},
          false,
@@ -721,7 +725,9 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
             DATAFILE &extra = data3[33];
             ASSERT_EQ(extra.type, c.extra.type);
             draw_as_the_game(&extra, buffer); // what the game does with it
-            if (extra.type == DAT_RLE_SPRITE) {
+            if (extra.type == DAT_RLE_SPRITE && ((RLE_SPRITE *)extra.dat)->color_depth == 0) {
+                EXPECT_EQ(((RLE_SPRITE *)extra.dat)->w, 3) << "nothing to draw, but its size";
+            } else if (extra.type == DAT_RLE_SPRITE) {
                 // what it holds, drawn as the library draws it
                 RLE_SPRITE *s = (RLE_SPRITE *)extra.dat;
                 BITMAP *b = create_bitmap_ex(32, s->w, s->h);
