@@ -261,10 +261,11 @@ static bool whole_rle_sprite(pack_bytes &in)
     if (depth == 0)
         return true;
     if (depth == 8) {
-        // the block as stored; the conversion then walks its rows: a count
+        // the block as stored; the conversion then walks its rows (unless
+        // the sprite has no width or height: then it draws nothing): a count
         // byte, then as many pixels when it is positive, 0 ending the row
         int64_t used = 0;
-        for (int64_t y = 0; y < h; y++)
+        for (int64_t y = 0; w > 0 && y < h; y++)
             for (;;) {
                 if (used >= block)
                     return refuse("a run-length sprite's rows run past its block");

@@ -633,6 +633,10 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_RLE_SPRITE, be16(0) + be16(3) + be16(2) + big(12), false},
          true,
          ""},
+        {"8-bit run-length sprite with no width, whose rows the library never walks",
+         {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(31) + big(0), false},
+         true,
+         ""},
         {"run-length sprite cut inside its runs",
          {DAT_RLE_SPRITE, rle_sprite(16, 3, {{3}}, {1}).substr(0, 16), false},
          false,
@@ -725,8 +729,12 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
             DATAFILE &extra = data3[33];
             ASSERT_EQ(extra.type, c.extra.type);
             draw_as_the_game(&extra, buffer); // what the game does with it
-            if (extra.type == DAT_RLE_SPRITE && ((RLE_SPRITE *)extra.dat)->color_depth == 0) {
-                EXPECT_EQ(((RLE_SPRITE *)extra.dat)->w, 3) << "nothing to draw, but its size";
+            RLE_SPRITE *rle = (RLE_SPRITE *)extra.dat;
+            if (extra.type == DAT_RLE_SPRITE && (rle->color_depth == 0 || rle->w == 0)) {
+                // nothing to draw, but the size its header gives
+                const std::string &b = c.extra.bytes;
+                EXPECT_EQ(rle->w, (unsigned char)b[2] << 8 | (unsigned char)b[3]);
+                EXPECT_EQ(rle->h, (unsigned char)b[4] << 8 | (unsigned char)b[5]);
             } else if (extra.type == DAT_RLE_SPRITE) {
                 // what it holds, drawn as the library draws it
                 RLE_SPRITE *s = (RLE_SPRITE *)extra.dat;
