@@ -85,15 +85,8 @@ void init()
     }
     // Every picture in memory is 32-bit with its alpha whatever the desktop's
     // depth (the packs load, and the buffers are made, at this depth); the
-    // presentation converts to the screen's. Their channels stand in the
-    // order of a 32-bit desktop's, so the blends come out as they do there.
-    set_color_depth(32);
-    if (bitmap_color_depth(screen) != 32) {
-        _rgb_r_shift_32 = 16;
-        _rgb_g_shift_32 = 8;
-        _rgb_b_shift_32 = 0;
-        _rgb_a_shift_32 = 24;
-    }
+    // presentation converts to the screen's.
+    set_memory_depth();
     enable_triple_buffer();
     install_timer();
     install_keyboard();
@@ -370,7 +363,7 @@ void render_menu()
     // the picture is the fade, the slide and the prompt's blink: a tick that
     // changes none of them leaves the screen as it is
     uint64_t state = (uint64_t)q << 32 | (uint64_t)(uint32_t)y << 1 | prompt;
-    if (screen_shows(SCENE_TITLE, state))
+    if (screen_shows(render_menu, state))
         return;
     fill(buffer, makecol(168, 188, 30));
     set_trans_blender(255, 255, 255, q);
@@ -381,7 +374,7 @@ void render_menu()
     set_alpha_blender();
     draw_host_banner(buffer);
     present_frame();
-    now_showing(SCENE_TITLE, state);
+    now_showing(render_menu, state);
 }
 
 void front_end_loop()

@@ -237,6 +237,18 @@ bool load_detonix_images(); // the eight colour packs
 bool load_general_images(); // pack3.dat: every other picture and the font
 bool load_sounds();         // sfx.dat
 
+// ========================================================== pack_check
+// A pack read once, under the password already handed over, as the library
+// will read it: true when the library can load it whole (with at least
+// `needed` objects) without reading past an end, allocating more than the
+// file could fill or writing past what it allocated.
+
+bool pack_is_whole(const char *file, int needed);
+extern const char *pack_refusal; // what the last refused pack broke ("" if none)
+// The largest block the library may allocate for the last pack checked:
+// what its file can fill, and the library's own buffers.
+extern int64_t pack_largest_block;
+
 // ================================================================= sfx
 // Sound effects and music by index, over SDL2_mixer.
 

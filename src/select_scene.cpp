@@ -335,7 +335,7 @@ void side_select_scene()
     // the rest of the buffer holds the picture the screen shows, and only the
     // preview's rows are drawn again.
     uint64_t state = sides_state();
-    if (screen_shows(SCENE_SIDES, state)) {
+    if (screen_shows(side_select_scene, state)) {
         int bottom = PREVIEW_Y + preview_height() - 1;
         set_clip_rect(buffer, 0, PREVIEW_Y, buffer->w - 1, bottom);
         draw_sides();
@@ -345,7 +345,7 @@ void side_select_scene()
         draw_sides();
         present_frame();
     }
-    now_showing(SCENE_SIDES, state);
+    now_showing(side_select_scene, state);
 }
 
 // ========================================================== winning score

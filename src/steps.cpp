@@ -26,7 +26,7 @@ enum step {
     STEP_DOT,      // x y colour
     STEP_FLAKE,    // x y whites: a confetti flake
     STEP_LINE,     // x1 y x2 colour
-    STEP_CROSS,    // picture x y four arm lengths passes: the folded cross
+    STEP_CROSS,    // picture x y four arm lengths passes: the explosion's cross
     STEP_ARENA,    // length steps: what the arena picture is drawn from
     STEP_SCREEN,   // r g b: the screen cleared (a frame of its own)
 };
@@ -491,14 +491,14 @@ static bool step_read(wire_reader &r, replay &at)
             !picture_ok(pic, DAT_BITMAP) || pic == PIC_ARENA || !place_ok(x) || !place_ok(y))
             return false;
         for (unsigned &a : arms)
-            if (!r.u8(a) || a > MAT_W)
+            if (!r.u8(a) || a > LONGEST_ARM)
                 return false;
-        if (!r.u8(n) || n < 2 || n > 7)
+        if (!r.u8(n) || n < 1 || n > 7)
             return false;
         if (at.draw) {
             int arm[4] = {(int)arms[0], (int)arms[1], (int)arms[2], (int)arms[3]};
             set_alpha_blender();
-            draw_folded_cross(dst, picture(pic), x, y, arm, (int)n);
+            draw_cross(dst, picture(pic), x, y, arm, (int)n);
         }
         return true;
     case STEP_ARENA:

@@ -6,6 +6,7 @@
 // out by closing its end and removing it (the driver then reads its end).
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -376,21 +377,32 @@ TEST_F(Sticks, ARemoteSeatFedFromAnotherThreadShowsWholeFeeds)
             bool right = n % 2;
             feed_remote_seat(seat, right ? 1 : -1, 0, right ? 1u << 3 : 0);
             feeds++;
+            if (n % 97 == 0) // out of step with the polls now and then
+                std::this_thread::yield();
         }
     });
-    int mixed = 0, rights = 0, polls = 0;
-    for (; polls < 20000 || feeds < 20000; polls++) {
+    // polled until both ways have been seen as well (a busy machine may
+    // hand the two threads the lock in step for a while), within 10 s
+    int mixed = 0, rights = 0, lefts = 0, polls = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (; (polls < 20000 || feeds < 20000 || !rights || !lefts) &&
+           std::chrono::steady_clock::now() < end;
+         polls++) {
         poll_joystick();
         const JOYSTICK_INFO &j = joy[seat];
         bool right = j.stick[0].axis[0].d2, left = j.stick[0].axis[0].d1;
         bool bomb = j.button[3].b;
         mixed += right == left || right != bomb;
         rights += right;
+        lefts += left;
+        if (polls % 89 == 0)
+            std::this_thread::yield();
     }
     done = true;
     network.join();
     EXPECT_EQ(mixed, 0) << "of " << polls << " polls";
     EXPECT_GT(rights, 0);
+    EXPECT_GT(lefts, 0);
 }
 
 TEST(SticksWithoutADriver, JoysticksAreWhatTheTestsSet)
