@@ -1,5 +1,6 @@
-# screens - the game on X screens larger than its 1024 x 768: it shows its
-# picture whole in the middle of a black screen, leads from the title into a
+# screens - the game on X screens larger than 1024 x 768: its window covers
+# the screen at the screen's own size, and its picture fills the largest
+# 4 : 3 frame in the middle, black around it; it leads from the title into a
 # round where a fighter walks, lays a bomb and is caught by its flame; ESC
 # leads back out with status 0, leaving the screen as it found it.
 . "$E2E_LIB"
@@ -15,24 +16,23 @@ walked() {
 # fighter 0 is gone from the top row: its own bomb went off under it
 fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
 
-for size in 1920x1080 1280x1024; do
-    note "a ${size} screen"
+# each screen with the frame the picture fills: the screen's height on a
+# wide one, its width on a narrow one
+for screen in 1920x1080:1440x1080+240+0 1280x1024:1280x960+0+32; do
+    size=${screen%:*} frame=${screen#*:}
+    note "a ${size} screen: the picture in $frame"
     start_display "${size}x24"
     before=$("$DISPLAY_STATE")
     packs_in
     start_game
-    find_game_area
-    note "the game shows at $GAME_AREA"
-    w=${size%x*} h=${size#*x}
-    [ "$GAME_AREA" = "1024x768+$(((w - 1024) / 2))+$(((h - 768) / 2))" ] ||
-        fail "the game is not in the middle of the screen: $GAME_AREA"
+    find_game_area "$frame"
     to_round
     area=$GAME_AREA
     GAME_AREA="" shot "screen_$size"
     GAME_AREA=$area
-    # nothing but black around the game's picture
+    # nothing but black around the game's picture, and none in it
     [ "$(histogram "screen_$size" | awk '$2 != "(0,0,0)" { n += $1 } END { print n + 0 }')" \
-        -eq $((1024 * 768)) ] || fail "the screen around the game is not black"
+        -eq $((FRAME_W * FRAME_H)) ] || fail "the screen around the game is not black"
     sleep 1
     press Right 150
     wait_for "walked_$size" 3 walked
