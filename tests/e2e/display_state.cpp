@@ -4,7 +4,11 @@
 // children), the first monitor's video mode (XF86VidMode, "none" where the
 // server has no such extension) and the monitors' layout (Xinerama, "none"
 // where the server reports no monitors). Usage: display_state
+//
+// display_state cursor: "hidden" when the mouse cursor shows no pixel where
+// the pointer is, else "shown".
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/xf86vmode.h>
 #include <cstdio>
@@ -41,12 +45,33 @@ static std::string monitors(Display *d)
     return all;
 }
 
-int main()
+// Whether the cursor where the pointer is shows any pixel.
+static const char *cursor(Display *d)
+{
+    int event, error;
+    XFixesCursorImage *c = NULL;
+    if (XFixesQueryExtension(d, &event, &error))
+        c = XFixesGetCursorImage(d);
+    if (!c)
+        return "unknown";
+    bool seen = false;
+    for (int i = 0; i < c->width * c->height; i++)
+        seen = seen || (c->pixels[i] >> 24) != 0;
+    XFree(c);
+    return seen ? "shown" : "hidden";
+}
+
+int main(int argc, char **argv)
 {
     Display *d = XOpenDisplay(NULL);
     if (!d) {
         std::fprintf(stderr, "display_state: no display\n");
         return 1;
+    }
+    if (argc == 2 && std::string(argv[1]) == "cursor") {
+        std::printf("%s\n", cursor(d));
+        XCloseDisplay(d);
+        return 0;
     }
     XKeyboardState keyboard;
     XGetKeyboardControl(d, &keyboard);

@@ -2,7 +2,8 @@
 # the screen at the screen's own size, and its picture fills the largest
 # 4 : 3 frame in the middle, black around it; it leads from the title into a
 # round where a fighter walks, lays a bomb and is caught by its flame; ESC
-# leads back out with status 0, leaving the screen as it found it.
+# leads back out with status 0, leaving the screen as it found it. With
+# --window it plays in a window of 1024 x 768 instead.
 . "$E2E_LIB"
 
 export SDL_AUDIODRIVER=dummy
@@ -52,4 +53,24 @@ for screen in 1920x1080:1440x1080+240+0 1280x1024:1280x960+0+32; do
     XVFB_PID=""
     GAME_AREA=""
 done
+
+note "--window on a 1920x1080 screen: a window of 1024 x 768, the picture filling it"
+start_display 1920x1080x24
+before=$("$DISPLAY_STATE")
+packs_in
+GAME_ARGS=--window start_game
+for _ in $(seq 100); do
+    xwininfo -root -tree | grep -q ' 1024x768+0+0 ' && break
+    sleep 0.1
+done
+xwininfo -root -tree | grep -q ' 1024x768+0+0 ' || fail "no window of 1024 x 768: $(xwininfo -root -tree)"
+if xwininfo -root -tree | grep -q ' 1920x1080+0+0 '; then
+    fail "a window covers the screen with --window"
+fi
+in_frame 1024x768+0+0
+wait_for window_title 15 title_prompt
+press Escape 200
+wait_game 10
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC in a window"
+[ "$("$DISPLAY_STATE")" = "$before" ] || fail "the window left the display '$("$DISPLAY_STATE")'"
 note "ok"

@@ -1,8 +1,10 @@
 # signals - SIGTERM and SIGINT end the game within 2 s on every screen: the
 # start-up message, the title, the side selection, the winning score, the
-# round card and the round. It ends by the signal (status 128 + its number)
-# and leaves the display as it found it: no window of its own or of its
-# message left, the keyboard's auto-repeat and the screen's size unchanged.
+# round card and the round; so do SIGHUP, SIGQUIT and a crash (SIGSEGV) on
+# the start-up message and in a round. It ends by the signal (status 128 +
+# its number) and leaves the display as it found it: no window of its own or
+# of its message left, the keyboard's auto-repeat and the screen's size
+# unchanged.
 . "$E2E_LIB"
 
 start_display
@@ -49,7 +51,9 @@ on_screen() {
 front_end_card() { palette; between 1000 100000 count "$1" "$PANEL" 250 187 "$PANEL_W" "$PANEL_H"; }
 
 for state in message title sides score card round; do
-    for signal in TERM:15 INT:2; do
+    signals="TERM:15 INT:2"
+    case $state in message | round) signals="$signals HUP:1 QUIT:3 SEGV:11" ;; esac
+    for signal in $signals; do
         number=${signal#*:} signal=${signal%:*}
         on_screen $state
         sent=$(date +%s%N)
