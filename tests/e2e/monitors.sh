@@ -86,12 +86,8 @@ for way in ESC TERM:143 INT:130 HUP:129 QUIT:131 SEGV:139 FAULT:139; do
     wait_game 5
     [ "$STATUS" -eq "$expected" ] ||
         fail "$way: status $STATUS, not $expected: $(tail -3 "$WORK/out")"
-    for _ in $(seq 20); do
-        [ "$("$DISPLAY_STATE")" = "$BEFORE" ] && break
-        sleep 0.05
-    done
+    display_as_before "$way"
     after=$("$DISPLAY_STATE")
-    [ "$after" = "$BEFORE" ] || fail "$way left the display '$after'"
     GAME_AREA=$FIRST snap "first_after_$way"
     GAME_AREA=$SECOND snap "second_after_$way"
     same "first_after_$way" desktop_first || fail "$way: the first monitor's desktop is not back"

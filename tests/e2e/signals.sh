@@ -68,14 +68,7 @@ for state in message title sides score card round; do
         expected=$((128 + number))
         [ "$STATUS" -eq "$expected" ] ||
             fail "SIG$signal on the $state screen: status $STATUS, not $expected: $(tail -3 "$WORK/out")"
-        # the message window, a process of its own, goes a moment later
-        for _ in $(seq 20); do
-            [ "$("$DISPLAY_STATE")" = "$BEFORE" ] && break
-            sleep 0.05
-        done
-        after=$("$DISPLAY_STATE")
-        [ "$after" = "$BEFORE" ] ||
-            fail "SIG$signal on the $state screen left the display '$after'"
+        display_as_before "SIG$signal on the $state screen"
         note "SIG$signal on the $state screen: ended in $took ms, status $STATUS, display as before"
     done
 done
