@@ -24,10 +24,10 @@ HELPER_PIDS="$HELPER_PIDS $!"
 exec 9>"$WORK/clicks"
 
 # sounds FROM: "start length" in ms (from byte FROM of the recording) of each
-# sound recorded in the next second: each run of milliseconds with a sample
+# sound recorded in the next 2 s: each run of milliseconds with a sample
 # of an eighth of full scale, 20 ms of quieter ones ending it
 sounds() {
-    levels "$1" $(($1 + RATE)) 1 | awk '
+    levels "$1" $(($1 + RATE * 2)) 1 | awk '
         BEGIN { quiet = 20 }
         $3 > 4096 { if (quiet >= 20) { if (on != "") print on, last - on + 1; on = $1 * 1000 }
                     last = $1 * 1000; quiet = 0; next }
@@ -48,7 +48,11 @@ heard() {
     sleep 0.5
     pressed=$(now_ns)
     press "$bomb" 120
-    sleep 0.6
+    # a busy machine records late: until 2 s are recorded from then on
+    for _ in $(seq 100); do
+        [ "$(captured)" -ge $((from + RATE * 2)) ] && break
+        sleep 0.1
+    done
     sounds "$from" >"$WORK/sounds"
     # the click is the first sound, the effect the first one from 0.25 s
     # later on (a busy server may split either)
