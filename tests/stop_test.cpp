@@ -4,6 +4,7 @@
 // runs the game's side in a process of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,8 +84,8 @@ TEST(StopSignals, ACrashEndsTheGameByItsSignal)
             leave_crashes_to_the_system();
             if (sig)
                 raise(sig);
-            else
-                *(volatile int *)(volatile void *)NULL = 1; // a real fault
+            else // a real fault: a write to a page that allows none
+                *(volatile int *)mmap(NULL, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) = 1;
             _exit(3);
         }
         int expected = sig ? sig : SIGSEGV;
