@@ -1,4 +1,4 @@
-// Round frames, the presentation step and start-up, timed.
+// Round frames, the presentation step, start-up and the joystick poll, timed.
 #include <benchmark/benchmark.h>
 #include <SDL_mixer.h>
 #include <cstdlib>
@@ -129,6 +129,23 @@ void BM_SideSelectionTick(benchmark::State &state)
         side_select_scene();
 }
 BENCHMARK(BM_SideSelectionTick)->Unit(benchmark::kMicrosecond);
+
+// A joystick poll of the game's driver, six seats and no stick (arg 0), and
+// one that also looks for new sticks in /dev/input and /dev, as one poll in
+// every half second does (arg 1).
+long long bench_now;
+long long bench_clock() { return bench_now; }
+void BM_PollSticks(benchmark::State &state)
+{
+    stick_clock = bench_clock;
+    install_sticks();
+    for (auto _ : state) {
+        bench_now += state.range(0) ? 1000 : 0;
+        poll_joystick();
+    }
+    remove_joystick();
+}
+BENCHMARK(BM_PollSticks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Start-up: the nine image packs and the sound pack, as the game loads
 // them, samples and music included (the audio runs on SDL's dummy driver).

@@ -63,21 +63,31 @@ void BOMB::render(BITMAP *buffer)
     }
 }
 
-// One arm of the cross, cells (cx + j*dx, cy + j*dy) for 1 <= j < stop;
-// returns how many cells it covered. The second piece half a cell back
-// closes the seam between flame cells. With no flame nothing is drawn.
-static int flame_arm(BITMAP *buffer, BITMAP *flame, const BOMB &b, int dx, int dy, int &stop)
+const int CROSS_STEP[CROSS_ARMS][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+int cross_pieces(const int arms[CROSS_ARMS], flame_piece pieces[MOST_FLAME_PIECES])
+{
+    int count = 0;
+    pieces[count++] = {0, 0};
+    for (int d = 0; d < CROSS_ARMS; d++)
+        for (int j = 1; j <= arms[d] && j <= LONGEST_ARM; j++) {
+            int dx = CROSS_STEP[d][0], dy = CROSS_STEP[d][1];
+            pieces[count++] = {CELL * j * dx, CELL * j * dy};
+            pieces[count++] = {(CELL * j - CELL / 2) * dx, (CELL * j - CELL / 2) * dy};
+        }
+    return count;
+}
+
+// One arm of the cross: the cells 1 <= j < stop along direction d. It ends
+// before a wall, and on the first brick, which burns (and the arm's stop
+// ends on it from then on). Returns how many cells it covered.
+static int burn_arm(const BOMB &b, int d, int &stop)
 {
     int cx = b.xpos / CELL, cy = b.ypos / CELL, j;
     for (j = 1; j < stop; j++) {
-        int x = cx + j * dx, y = cy + j * dy;
+        int x = cx + j * CROSS_STEP[d][0], y = cy + j * CROSS_STEP[d][1];
         if (matris[x][y] == 0)
             break;
-        if (flame) {
-            trans_sprite(buffer, flame, b.xpos + CELL * j * dx, b.ypos + CELL * j * dy);
-            trans_sprite(buffer, flame, b.xpos + (CELL * j - 15) * dx,
-                         b.ypos + (CELL * j - 15) * dy);
-        }
         if (b.explode_count > 10)
             burnedmatris[x][y] = true;
         if (matris[x][y] == 1) {
@@ -104,33 +114,23 @@ void BOMB::explode(BITMAP *buffer)
         play_sound(0);
     explode_count--;
     set_alpha_blender();
-    // the cross is drawn n times over: the fade of the explosion
+    // the cross is drawn n times over: the fade of the explosion; every pass
+    // covers the same cells, so the rules run once for all of them
     int n = explode_count / 5;
-    if (!fast_drawing || n < 2 || bitmap_color_depth(buffer) != 32) {
-        for (int pass = 0; pass < n; pass++)
-            cross_pass(buffer, explodeimg);
+    if (n == 0)
         return;
-    }
-    // Every pass covers the same cells, so the fast path runs the pass once
-    // for its marks and bricks, then draws the n passes folded together.
-    int arms[4];
-    cross_pass(buffer, NULL, arms);
-    draw_folded_cross(buffer, explodeimg, xpos, ypos, arms, n);
+    int arms[CROSS_ARMS];
+    burn_cross(arms);
+    draw_cross(buffer, explodeimg, xpos, ypos, arms, n);
 }
 
-void BOMB::cross_pass(BITMAP *buffer, BITMAP *flame, int *arms)
+void BOMB::burn_cross(int arms[4])
 {
-    int cx = xpos / CELL, cy = ypos / CELL, cells[4];
-    if (flame)
-        trans_sprite(buffer, flame, xpos, ypos);
-    burnedmatris[cx][cy] = true;
-    cells[0] = flame_arm(buffer, flame, *this, 1, 0, explodestop.stopxp);
-    cells[1] = flame_arm(buffer, flame, *this, -1, 0, explodestop.stopxn);
-    cells[2] = flame_arm(buffer, flame, *this, 0, 1, explodestop.stopyp);
-    cells[3] = flame_arm(buffer, flame, *this, 0, -1, explodestop.stopyn);
-    if (arms)
-        for (int d = 0; d < 4; d++)
-            arms[d] = cells[d];
+    int *stops[CROSS_ARMS] = {&explodestop.stopxp, &explodestop.stopxn, &explodestop.stopyp,
+                              &explodestop.stopyn};
+    burnedmatris[xpos / CELL][ypos / CELL] = true;
+    for (int d = 0; d < CROSS_ARMS; d++)
+        arms[d] = burn_arm(*this, d, *stops[d]);
 }
 
 void BOMB::explode_particle(BITMAP *buffer)

@@ -39,12 +39,34 @@ public:
     void render(BITMAP *buffer);
     void explode(BITMAP *buffer);
     void explode_particle(BITMAP *buffer);
-    // One pass of the cross: marks the burning cells, burns the first brick
-    // of each arm and draws `flame` over every cell of it (nothing when it
-    // is null); `arms`, when given, receives the cells each arm covered
-    // (right, left, down, up).
-    void cross_pass(BITMAP *buffer, BITMAP *flame, int *arms = NULL);
+    // The rules of one pass of the cross: marks the burning cells and burns
+    // the first brick of each arm; arms[] receives the cells each arm
+    // covered (right, left, down, up). Every pass covers the same cells.
+    void burn_cross(int arms[4]);
 };
+
+// ------------------------------------------------------------- the cross
+
+// An explosion's cross, as the rules burn it and every drawing draws it. Its
+// arms go right, left, down and up, in that order; arm d covers arms[d]
+// cells, as the rules end it (before a wall, on the first brick, before its
+// stop). One pass of its flames is a piece on the bomb's cell, then arm by
+// arm, cell by cell outwards, a piece on the cell and one half a cell back
+// towards the bomb, which closes the seam between flame cells.
+enum {
+    CROSS_ARMS = 4,
+    LONGEST_ARM = 20, // an arm stays inside the arena, under 20 cells
+    MOST_FLAME_PIECES = 1 + 2 * CROSS_ARMS * LONGEST_ARM
+};
+extern const int CROSS_STEP[CROSS_ARMS][2]; // one cell along each arm, in cells
+
+struct flame_piece {
+    int x, y; // top-left, in pixels from the bomb's cell corner
+};
+
+// The pieces of one pass, in drawing order, for arms of the given lengths
+// (each at most LONGEST_ARM): returns how many (1 + 2 x their cells).
+int cross_pieces(const int arms[CROSS_ARMS], flame_piece pieces[MOST_FLAME_PIECES]);
 
 // ---------------------------------------------------------------- globals
 

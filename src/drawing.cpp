@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "main.h"
+#include "bomb.h"
 #include <allegro/internal/aintern.h>
 
 // ================================================================ sprites
@@ -78,17 +79,13 @@ void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 // passes make of a black and of a white pixel, blending exactly as the
 // library does, and draws the cross in one go by placing each pixel between
 // those two outcomes. Where the passes cover a pixel thickly both outcomes
-// meet and the result is exact; elsewhere it is within a few levels. The
-// cross splits into its centre cell and four arms that no piece shares, and
-// each part depends only on n and the arm lengths: each is worked out when
-// first needed, from the flame picture.
+// meet and the result is exact; elsewhere it is within a few levels. With a
+// flame no larger than a cell the cross splits into its centre cell and four
+// arms that no piece reaches across, and each part depends only on n and
+// the arm lengths: each is worked out when first needed, from the flame
+// picture. A larger flame is drawn pass by pass.
 
-enum { MAX_PASSES = 7, MAX_ARM = 8 };
-static const int ARM_DIR[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}; // right, left, down, up
-
-struct piece {
-    int x, y; // top-left, relative to the bomb's cell
-};
+enum { MAX_PASSES = 7 };
 
 // One part of a folded cross: for each pixel, the n passes' outcome over
 // black (lo) and over white (hi); lo's top byte marks a pixel some piece covers.
@@ -99,14 +96,16 @@ struct folded_part {
 
 static const uint32_t COVERED = 0xFF000000u;
 
-// Blends `pieces` (in drawing order) n times over each pixel of the w x h
-// region at (ox, oy), from black and from white: pass after pass, piece after
-// piece, each over the pixels it covers, as the plain drawing does. Made the
-// first time a round needs it, inside a frame, so it costs about what the
-// passes it stands for would cost once.
-static folded_part *fold_region(BITMAP *flame, int ox, int oy, int w, int h, const piece *pieces,
-                                int count, int n)
+// Blends the pieces of a cross with the given arms (in drawing order) n
+// times over each pixel of the w x h region at (ox, oy), from black and from
+// white: pass after pass, piece after piece, each over the pixels it covers,
+// as the plain drawing does. Made the first time a round needs it, inside a
+// frame, so it costs about what the passes it stands for would cost once.
+static folded_part *fold_region(BITMAP *flame, int ox, int oy, int w, int h,
+                                const int arms[CROSS_ARMS], int n)
 {
+    flame_piece pieces[MOST_FLAME_PIECES];
+    int count = cross_pieces(arms, pieces);
     std::vector<uint32_t> lo(w * h, 0x000000), hi(w * h, 0xFFFFFF);
     std::vector<bool> covered(w * h, false);
     for (int pass = 0; pass < n; pass++)
@@ -159,7 +158,7 @@ static void draw_part(BITMAP *dest, const folded_part *part, int x, int y)
 
 // The folded parts, worked out again when the flame picture changes.
 static folded_part *folded_centre[MAX_PASSES + 1][16];
-static folded_part *folded_arm[MAX_PASSES + 1][4][MAX_ARM + 1];
+static folded_part *folded_arm[MAX_PASSES + 1][CROSS_ARMS][LONGEST_ARM + 1];
 static BITMAP *folded_from;
 
 static void forget_folded(BITMAP *flame)
@@ -178,66 +177,70 @@ static void forget_folded(BITMAP *flame)
     folded_from = flame;
 }
 
-// The centre cell: the centre piece, then the first half piece of each arm
-// that has cells, in the arms' drawing order.
+// The centre cell: what reaches it of the cross with these arms present (its
+// centre piece and the first half piece of each arm).
 static folded_part *centre_part(int n, int present)
 {
     folded_part *&b = folded_centre[n][present];
     if (!b) {
-        piece pieces[5] = {{0, 0}};
-        int count = 1;
-        for (int d = 0; d < 4; d++)
-            if (present & 1 << d)
-                pieces[count++] = {15 * ARM_DIR[d][0], 15 * ARM_DIR[d][1]};
-        b = fold_region(folded_from, 0, 0, CELL, CELL, pieces, count, n);
+        int arms[CROSS_ARMS];
+        for (int d = 0; d < CROSS_ARMS; d++)
+            arms[d] = present >> d & 1;
+        b = fold_region(folded_from, 0, 0, CELL, CELL, arms, n);
     }
     return b;
 }
 
-// One arm of `len` cells beyond the centre cell, with its region's origin.
+// Arm d of `len` cells beyond the centre cell, with its region's origin.
 static folded_part *arm_part(int n, int d, int len, int &ox, int &oy)
 {
-    int dx = ARM_DIR[d][0], dy = ARM_DIR[d][1];
+    int dx = CROSS_STEP[d][0], dy = CROSS_STEP[d][1];
     int w = dx ? CELL * len : CELL, h = dy ? CELL * len : CELL;
     ox = dx > 0 ? CELL : dx < 0 ? -CELL * len : 0;
     oy = dy > 0 ? CELL : dy < 0 ? -CELL * len : 0;
     folded_part *&b = folded_arm[n][d][len];
     if (!b) {
-        piece pieces[2 * MAX_ARM];
-        for (int j = 1; j <= len; j++) {
-            pieces[2 * j - 2] = {CELL * j * dx, CELL * j * dy};
-            pieces[2 * j - 1] = {(CELL * j - 15) * dx, (CELL * j - 15) * dy};
-        }
-        b = fold_region(folded_from, ox, oy, w, h, pieces, 2 * len, n);
+        int arms[CROSS_ARMS] = {0, 0, 0, 0};
+        arms[d] = len;
+        b = fold_region(folded_from, ox, oy, w, h, arms, n);
     }
     return b;
 }
 
-void draw_folded_cross(BITMAP *buffer, BITMAP *flame, int x, int y, const int arms[4], int n)
+// The library's way, and the way of a cross the fast path cannot fold.
+static void draw_cross_passes(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n)
 {
+    flame_piece pieces[MOST_FLAME_PIECES];
+    int count = cross_pieces(arms, pieces);
+    for (int pass = 0; pass < n; pass++)
+        for (int k = 0; k < count; k++)
+            trans_sprite(dst, flame, x + pieces[k].x, y + pieces[k].y);
+}
+
+void draw_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n)
+{
+    bool folds = fast_drawing && n >= 2 && n <= MAX_PASSES && bitmap_color_depth(dst) == 32 &&
+                 is_memory_bitmap(dst) && bitmap_color_depth(flame) == 32 && flame->w <= CELL &&
+                 flame->h <= CELL;
+    for (int d = 0; d < CROSS_ARMS; d++)
+        folds = folds && arms[d] >= 0 && arms[d] <= LONGEST_ARM;
+    if (!folds) {
+        draw_cross_passes(dst, flame, x, y, arms, n);
+        return;
+    }
     if (folded_from != flame)
         forget_folded(flame);
     int present = 0;
-    for (int d = 0; d < 4; d++)
+    for (int d = 0; d < CROSS_ARMS; d++)
         if (arms[d] > 0)
             present |= 1 << d;
-    draw_part(buffer, centre_part(n, present), x, y);
-    for (int d = 0; d < 4; d++) {
-        int len = arms[d], ox, oy;
-        if (len <= 0)
+    draw_part(dst, centre_part(n, present), x, y);
+    for (int d = 0; d < CROSS_ARMS; d++) {
+        if (arms[d] <= 0)
             continue;
-        if (len > MAX_ARM) { // longer than any flame can reach: draw it plainly
-            for (int pass = 0; pass < n; pass++)
-                for (int j = 1; j <= len; j++) {
-                    trans_sprite(buffer, flame, x + CELL * j * ARM_DIR[d][0],
-                                 y + CELL * j * ARM_DIR[d][1]);
-                    trans_sprite(buffer, flame, x + (CELL * j - 15) * ARM_DIR[d][0],
-                                 y + (CELL * j - 15) * ARM_DIR[d][1]);
-                }
-            continue;
-        }
-        folded_part *arm = arm_part(n, d, len, ox, oy);
-        draw_part(buffer, arm, x + ox, y + oy);
+        int ox, oy;
+        folded_part *arm = arm_part(n, d, arms[d], ox, oy);
+        draw_part(dst, arm, x + ox, y + oy);
     }
 }
 
@@ -319,21 +322,32 @@ static BITMAP *stretched; // the screen's size and depth
 static BITMAP *presented; // buffer as last presented: the screen still shows it
 static bool presented_valid;
 static BITMAP *plain_stretch; // the library's path to a screen of another depth
-static int shown_scene;
+static scene_handler shown_scene;
 static uint64_t shown_state;
+
+void set_memory_depth()
+{
+    set_color_depth(32);
+    if (bitmap_color_depth(screen) != 32) {
+        _rgb_r_shift_32 = 16;
+        _rgb_g_shift_32 = 8;
+        _rgb_b_shift_32 = 0;
+        _rgb_a_shift_32 = 24;
+    }
+}
 
 void screen_cleared()
 {
     presented_valid = false;
-    shown_scene = 0;
+    shown_scene = NULL;
 }
 
-bool screen_shows(int scene, uint64_t state)
+bool screen_shows(scene_handler scene, uint64_t state)
 {
     return fast_drawing && shown_scene == scene && shown_state == state;
 }
 
-void now_showing(int scene, uint64_t state)
+void now_showing(scene_handler scene, uint64_t state)
 {
     shown_scene = scene;
     shown_state = state;
@@ -436,7 +450,7 @@ void present_frame() { present_rows(0, buffer->h - 1); }
 
 void present_rows(int from, int to)
 {
-    shown_scene = 0;
+    shown_scene = NULL;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32) {
         present_plainly();
         presented_valid = false;

@@ -17,8 +17,8 @@
 // draw_trans_sprite does under the current blender (the per-pixel alpha
 // blender or a uniform opacity), with the game's own loops for 32-bit memory
 // bitmaps. With fast_drawing false it is the library's call, unchanged, the
-// explosion draws its cross once per pass instead of folding the passes,
-// and every presentation is the library's stretch of the whole buffer.
+// explosion draws its cross pass by pass instead of folding the passes, and
+// every presentation is the library's stretch of the whole buffer.
 extern bool fast_drawing;
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
 // Clips a w x h picture placed at (x, y) to dst's clipping rectangle: moves
@@ -26,15 +26,21 @@ void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
 // pixel that shows in (sx, sy). False when none of it shows.
 bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy);
 
-// Draws n passes (2..7) of an explosion cross of `flame` pieces at the cell
-// corner (x, y) in one go, arms[] cells long (right, left, down, up), as
-// they look drawn pass by pass. dst must be a 32-bit memory bitmap.
-void draw_folded_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n);
+// Draws n passes of an explosion cross of `flame` pieces (bomb.h says which)
+// at the cell corner (x, y), arms[] cells long (right, left, down, up). The
+// fast path folds the passes into one go where they look the same as drawn
+// pass by pass: on a 32-bit memory bitmap, with two passes or more and a
+// flame no larger than a cell (so no piece reaches from one arm into
+// another). Otherwise, and with fast_drawing false, it draws pass by pass.
+void draw_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n);
 
 // The hot pixel loops: built for speed, with an AVX2 copy that is picked when
 // the program loads. The thread sanitizer cannot run that picking (it runs
-// before the sanitizer itself is up), so its build keeps the plain copy.
-#if defined(__SANITIZE_THREAD__)
+// before the sanitizer itself is up), so its build keeps the plain copy, and
+// so does clang's (the pack fuzzer's), which cannot pick among templates.
+#if defined(__clang__)
+#define HOT_LOOP
+#elif defined(__SANITIZE_THREAD__)
 #define HOT_LOOP __attribute__((optimize("O3")))
 #else
 #define HOT_LOOP __attribute__((optimize("O3"), target_clones("avx2", "default")))
@@ -78,10 +84,16 @@ void present_rows(int from, int to);
 void screen_cleared();
 
 // Scenes whose picture follows from a few values name it by them: a tick
-// whose picture the screen shows already draws and sends nothing. Any
-// presentation or clearing of the screen forgets the name.
-enum { SCENE_TITLE = 1, SCENE_SIDES };
-bool screen_shows(int scene, uint64_t state);
-void now_showing(int scene, uint64_t state); // after the scene's present_frame
+// whose picture the screen shows already draws and sends nothing. A scene is
+// named by its handler. Any presentation or clearing of the screen forgets
+// the name.
+typedef void (*scene_handler)();
+bool screen_shows(scene_handler scene, uint64_t state);
+void now_showing(scene_handler scene, uint64_t state); // after the scene's present_frame
+
+// The drawing layer's depth, set once the screen mode is set: every picture
+// in memory is 32-bit from then on, its channels in the order of a 32-bit
+// desktop's whatever the screen's, so the blends come out as they do there.
+void set_memory_depth();
 
 #endif

@@ -94,21 +94,14 @@ void init()
     }
     // Every picture in memory is 32-bit with its alpha whatever the desktop's
     // depth (the packs load, and the buffers are made, at this depth); the
-    // presentation converts to the screen's. Their channels stand in the
-    // order of a 32-bit desktop's, so the blends come out as they do there.
-    set_color_depth(32);
-    if (bitmap_color_depth(screen) != 32) {
-        _rgb_r_shift_32 = 16;
-        _rgb_g_shift_32 = 8;
-        _rgb_b_shift_32 = 0;
-        _rgb_a_shift_32 = 24;
-    }
+    // presentation converts to the screen's.
+    set_memory_depth();
     enable_triple_buffer();
     install_timer();
     install_keyboard();
     install_mouse();
     remove_sound();
-    install_joystick(JOY_TYPE_AUTODETECT);
+    install_sticks(); // sticks plugged in and pulled out while the game runs
     scrW = SCREEN_W;
     scrH = SCREEN_H;
     take_the_desktop(full ? &monitor : NULL);
@@ -387,7 +380,7 @@ void render_menu()
     // the picture is the fade, the slide and the prompt's blink: a tick that
     // changes none of them leaves the screen as it is
     uint64_t state = (uint64_t)q << 32 | (uint64_t)(uint32_t)y << 1 | prompt;
-    if (screen_shows(SCENE_TITLE, state))
+    if (screen_shows(render_menu, state))
         return;
     clear_to_color(buffer, makecol(168, 188, 30));
     set_trans_blender(255, 255, 255, q);
@@ -397,7 +390,7 @@ void render_menu()
         trans_sprite(buffer, messages[3], 210, 275);
     set_alpha_blender();
     present_frame();
-    now_showing(SCENE_TITLE, state);
+    now_showing(render_menu, state);
 }
 
 void front_end_loop()
@@ -425,6 +418,7 @@ void front_end_loop()
         remove_int(side_select_scene);
 
         select_winingscore();
+        keep_choices(); // offered again at the next selection, and the next start
         play_match();
     }
 }
@@ -445,10 +439,14 @@ int _mangled_main()
     fmod_initialize();
 
     bool loaded = load_detonix_images() && load_general_images() && load_sounds();
-    if (loaded)
+    if (loaded) {
+        choices_folder = find_choices_folder();
+        load_choices();
+        randompos = kept_choices.randompos; // the last match's start positions
         front_end_loop();
-    else
+    } else {
         allegro_message(FILE_ERROR);
+    }
 
     deinit();
     // A start that could not load the game reports failure.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include "bonus.h"
 #include "drawing.h"
 
@@ -115,6 +116,41 @@ bool read_options(int argc, char **argv, int &status, const game_option *table =
 void keyboard();   // 30 ms: computer steering, joysticks, every keyscan
 void moveeffect(); // 8 ms: every fighter in play glides towards its cell
 
+// ============================================================ joystick
+// The game's own joystick driver: six seats, joy[0] .. joy[5], steering the
+// places 3 to 8. A stick (a Linux joystick, jsN in /dev/input or /dev) takes
+// the lowest free seat when it is found, at any screen, and keeps it until
+// it is pulled out, which releases every axis and button of the seat at
+// once. New sticks are looked for twice a second, from poll_joystick.
+
+enum { SEATS = 6 };
+enum { STICK_FOLDERS = 2, STICK_NUMBERS = 32 }; // js0 .. js31 in each folder
+
+extern const char *stick_folders[STICK_FOLDERS]; // where sticks are looked for
+// How the driver asks a device whether it is a joystick (ioctl); the tests
+// answer for the FIFOs that stand in for sticks.
+extern int (*stick_ioctl)(int fd, unsigned long request, void *arg);
+// The clock the looks for new sticks are timed by, in milliseconds; the
+// tests move it on.
+extern long long (*stick_clock)();
+
+// In place of install_joystick: the driver above, installed through the
+// library (poll_joystick and joy[] as ever); false if the library refuses.
+bool install_sticks();
+// A stick or a network player holds the seat.
+bool seat_taken(int seat);
+
+// A network player's seat: the lowest free one (not held by a stick), or -1
+// when all six are taken. The three calls are safe from any thread.
+int take_remote_seat();
+// The network player's controls: x and y each -1, 0 or 1 (left and up are
+// -1), buttons one bit each (bit 3 = the fourth button); shown in joy[seat]
+// from the next poll_joystick on, exactly as a stick held so shows.
+void feed_remote_seat(int seat, int x, int y, unsigned buttons);
+// The seat is free again; every axis and button released at once (from the
+// next poll).
+void free_remote_seat(int seat);
+
 // ============================================================== matris
 // The arena: 21 columns x 15 rows of 30-pixel cells, indexed [column][row].
 
@@ -176,6 +212,37 @@ void scan_sides();
 int image_selector(int count);
 void select_winingscore(); // main thread
 
+// ============================================================= choices
+// The choices of the last confirmed side selection and winning-score screen,
+// kept between runs in choices_folder/choices and offered at every side
+// selection and winning-score screen.
+
+struct choices {
+    int side[8];      // each place's side as confirmed, 0..8, 4 = none
+    bool computer[8]; // the places the computer plays (their side is 4)
+    int winingscore;  // 1..20
+    bool randompos;   // "Random" start positions
+};
+extern const choices default_choices; // every side 4, 3, "Regular"
+extern choices kept_choices;          // the last confirmed, or the defaults
+
+// $XDG_CONFIG_HOME/detonix, else $HOME/.config/detonix; empty (nothing is
+// kept) when neither is set to an absolute folder.
+std::string find_choices_folder();
+extern std::string choices_folder; // where they are kept; empty: nowhere
+
+// kept_choices from the file; the defaults and one line on standard error
+// when it is missing, unreadable, too large, garbled or out of range.
+void load_choices();
+// The roster, winning score and mode as just confirmed into kept_choices,
+// then into the file, whole or not at all; false (and one line on standard
+// error) when it cannot be written.
+bool keep_choices();
+// A choices file's text and back; parse_choices is false, with the reason,
+// for anything but the text of choices a side selection can confirm.
+std::string format_choices(const choices &c);
+bool parse_choices(const std::string &text, choices &out, std::string &why);
+
 // ============================================================== loader
 // The nine image packs and the sound pack, addressed by object index.
 
@@ -203,6 +270,18 @@ extern BITMAP *messages[5];
 bool load_detonix_images(); // the eight colour packs
 bool load_general_images(); // pack3.dat: every other picture and the font
 bool load_sounds();         // sfx.dat
+
+// ========================================================== pack_check
+// A pack read once, under the password already handed over, as the library
+// will read it: true when the library can load it whole (with at least
+// `needed` objects) without reading past an end, allocating more than the
+// file could fill or writing past what it allocated.
+
+bool pack_is_whole(const char *file, int needed);
+extern const char *pack_refusal; // what the last refused pack broke ("" if none)
+// The largest block the library may allocate for the last pack checked:
+// what its file can fill, and the library's own buffers.
+extern int64_t pack_largest_block;
 
 // ================================================================= sfx
 // Sound effects and music by index, over SDL2_mixer.

@@ -44,11 +44,15 @@ void prepare_select_scene()
     static const positions regular[8] = {{1, 1}, {19, 13}, {1, 13}, {19, 1},
                                          {9, 7}, {9, 1},   {9, 13}, {19, 7}};
     srand(seed_clock(NULL));
+    // the last confirmed choices; a joystick place's side only while a
+    // device can steer it, or its fighter would stand in every round
     for (int i = 0; i < 8; i++) {
-        player[i] = NO_SIDE;
-        playertypes[i] = false;
+        player[i] = kept_choices.side[i];
+        if (i >= 2 && !seat_taken(i - 2))
+            player[i] = NO_SIDE;
+        playertypes[i] = kept_choices.computer[i];
     }
-    winingscore = 3;
+    winingscore = kept_choices.winingscore;
     mi = rand() % 5;
     mx = rand() % 9;
     for (int i = 0; i < 8; i++)
@@ -330,7 +334,7 @@ void side_select_scene()
     // the rest of the buffer holds the picture the screen shows, and only the
     // preview's rows are drawn again.
     uint64_t state = sides_state();
-    if (screen_shows(SCENE_SIDES, state)) {
+    if (screen_shows(side_select_scene, state)) {
         int bottom = PREVIEW_Y + preview_height() - 1;
         set_clip_rect(buffer, 0, PREVIEW_Y, buffer->w - 1, bottom);
         draw_sides();
@@ -340,7 +344,7 @@ void side_select_scene()
         draw_sides();
         present_frame();
     }
-    now_showing(SCENE_SIDES, state);
+    now_showing(side_select_scene, state);
 }
 
 // ========================================================== winning score

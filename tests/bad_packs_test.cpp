@@ -3,8 +3,10 @@
 // an empty file or a folder in its place. The real loader runs on each copy in
 // a process of its own, so that a crash, a hang or a sanitizer report counts
 // as one failed copy and the others still run. Each copy must end refused; a
-// byte flipped inside pixel or sound data may still load (a valid pack with a
-// different pixel) and is counted apart, but the loaded pack must draw.
+// byte flipped inside pixel or sound data, or in a header where it leaves
+// bytes the library skips (a smaller picture), may still load (a valid pack
+// with a different picture) and is counted apart, but the loaded pack must
+// draw.
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
@@ -378,8 +380,11 @@ TEST_P(BadPacks, FlippedBytesAreRefusedOrHarmless)
         // the others' (the same fields over again)
         size_t own = o.type == DAT_BITMAP ? 6 : o.type == DAT_FONT ? 13 : 0;
         bool every = first || o.type == DAT_FONT;
+        // (the bytes it says it stores, 4 to 7, the library never reads; a
+        // picture or font header that claims less than the object holds
+        // leaves bytes the library skips: those may load, and must draw)
         for (size_t d = every ? 0 : 1; d < 12 + own; d += every ? 1 : 2)
-            spots[in_file(o.header + d)] = {true, every};
+            spots[in_file(o.header + d)] = {d < 4 || (d >= 8 && d < 12), every};
         // what follows: the font's first glyphs, a sound file's header
         size_t more = o.type == DAT_FONT ? 60 : o.type == DAT_DATA ? 44 : 1;
         for (size_t d = own; d < own + more && o.data + d < o.end; d += o.type == DAT_DATA ? 2 : 1)
@@ -453,8 +458,11 @@ TEST_P(BadPacks, ForeignEmptyMissingObjectsOrWrongKindsAreRefused)
             uint32_t fs = be32(raw, objects[i].header + 4);
             put_be32(wrong, objects[i].header + 4, fs + delta);
             put_be32(wrong, objects[i].header + 8, fs + delta);
-            rebuilt("object " + std::to_string(i) + " sized " + std::to_string(delta), true,
-                    wrong);
+            // sound data of the last object a byte short is sound data still
+            bool shorter_data = i == objects.size() - 1 && objects[i].type == DAT_DATA &&
+                                delta == -1;
+            rebuilt("object " + std::to_string(i) + " sized " + std::to_string(delta),
+                    !shorter_data, wrong);
         }
     }
     report_failures();

@@ -2,9 +2,13 @@
 // explosion's fade by repeated passes, the debris opacity, and how often a
 // burnt brick leaves a bonus.
 #include "arena_fixture.h"
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -139,6 +143,103 @@ TEST_F(BombEffects, BrickLeavesABonusOneTimeInFour)
     for (int kind = 1; kind <= 3; kind++)
         EXPECT_GT(kinds[kind], (bricks - kinds[0]) / 10) << "kind " << kind;
     EXPECT_EQ(kinds.size(), 4u) << "no other codes";
+}
+
+// Where one pass puts its flame pieces: one on the bomb's cell, and on each
+// cell of each arm one piece and another half a cell back towards the bomb.
+// A flame of one opaque pixel marks each piece's corner; drawn both ways.
+TEST_F(BombEffects, FlamePiecesLieOnEachCellAndHalfACellBack)
+{
+    BITMAP *dot = solid(1, 1, 255, 255, 255);
+    SwapPicture swap(explodeimg, dot);
+    matris[5][3] = 0; // the up arm: one cell, then a wall
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast drawing" : "the library's drawing");
+        fast_drawing = fast;
+        BOMB b = BOMB();
+        b.bombpower = 3; // two cells an arm where free
+        b.initialize(5, 5, &count);
+        b.countdown = 0;
+        clear_to_color(buffer, makecol(0, 0, 0));
+        b.explode(buffer);
+        clear_flames();
+        std::set<std::pair<int, int>> lit, want = {{0, 0}};
+        for (int y = 0; y < buffer->h; y++)
+            for (int x = 0; x < buffer->w; x++)
+                if (pixel(buffer, x, y).r > 128)
+                    lit.insert({x - 5 * CELL, y - 5 * CELL});
+        const int reach[4][3] = {{1, 0, 2}, {-1, 0, 2}, {0, 1, 2}, {0, -1, 1}};
+        for (const auto &arm : reach)
+            for (int j = 1; j <= arm[2]; j++) {
+                want.insert({CELL * j * arm[0], CELL * j * arm[1]});
+                want.insert({(CELL * j - 15) * arm[0], (CELL * j - 15) * arm[1]});
+            }
+        EXPECT_EQ(lit, want);
+    }
+    matris[5][3] = 2;
+}
+
+// A flame picture of any size gives the explosion the library's own drawing
+// gives it, pass by pass: exactly where it is larger than a cell (its pieces
+// overlap from one part of the cross into the next), and within a few levels
+// where the fast path folds the passes. The arms end at a wall and a brick.
+TEST_F(BombEffects, FlamesOfAnySizeLookAsTheLibraryDrawsThem)
+{
+    const struct {
+        int w, h;
+        bool exact;
+    } sizes[] = {{30, 30, false}, {12, 10, false}, {45, 40, true}, {31, 30, true}, {30, 64, true}};
+    BITMAP *plain = create_bitmap(buffer->w, buffer->h);
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        BITMAP *flame = create_bitmap_ex(32, size.w, size.h);
+        for (int y = 0; y < size.h; y++)
+            for (int x = 0; x < size.w; x++)
+                putpixel(flame, x, y,
+                         (x + 2 * y) % 11 == 0
+                             ? MASK_COLOR_32
+                             : makeacol32(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256,
+                                          (x * 7 + y * 13) % 256));
+        SwapPicture swap(explodeimg, flame);
+        matris[7][5] = 1; // a brick two cells right of the bomb
+        matris[5][4] = 0; // a wall right above it
+        BOMB b = BOMB();
+        b.bombpower = 4;
+        b.initialize(5, 5, &count);
+        b.countdown = 0;
+        int worst = 0;
+        for (int frame = 1; frame <= 40; frame++) {
+            // the frame drawn the library's way from a copy of the state
+            BOMB copy = b;
+            char cells[MAT_W][MAT_H];
+            memcpy(cells, matris, sizeof cells);
+            fast_drawing = false;
+            clear_to_color(buffer, makecol(20, 40, 60));
+            copy.explode(buffer);
+            clear_flames();
+            blit(buffer, plain, 0, 0, 0, 0, buffer->w, buffer->h);
+            memcpy(matris, cells, sizeof cells);
+            // and the fast way, from the state itself
+            fast_drawing = true;
+            clear_to_color(buffer, makecol(20, 40, 60));
+            b.explode(buffer);
+            clear_flames();
+            for (int y = 0; y < buffer->h; y++)
+                for (int x = 0; x < buffer->w; x++) {
+                    Rgb p = pixel(buffer, x, y), q = pixel(plain, x, y);
+                    worst = std::max(
+                        {worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+                }
+        }
+        EXPECT_EQ(b.explodestop.stopxp, 3) << "the brick ended the right arm";
+        EXPECT_EQ(matris[7][5], 2) << "and burnt";
+        if (size.exact)
+            EXPECT_EQ(worst, 0);
+        else
+            EXPECT_LE(worst, 16);
+        matris[5][4] = 2;
+    }
+    destroy_bitmap(plain);
 }
 
 } // namespace

@@ -267,6 +267,41 @@ TEST(Drawing, PresentationFillsTheLargestFourByThreeFrameCentred)
     }
 }
 
+// Once the screen mode is set the drawing layer works at 32 bits, its
+// channels in a 32-bit desktop's order on a screen of any other depth (red
+// high, alpha on top), and in the screen's own order on a 32-bit one.
+TEST(Drawing, MemoryDepthIsThirtyTwoBitsInTheDesktopsOrder)
+{
+    const int shifts[4] = {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32, _rgb_a_shift_32};
+    for (int depth : {16, 15, 24, 32}) {
+        SCOPED_TRACE(depth);
+        _rgb_r_shift_32 = 0; // an order no desktop has, to see it set
+        _rgb_g_shift_32 = 8;
+        _rgb_b_shift_32 = 16;
+        _rgb_a_shift_32 = 24;
+        set_color_depth(8);
+        {
+            ScreenOfDepth deep(depth);
+            set_memory_depth();
+            EXPECT_EQ(get_color_depth(), 32);
+            if (depth == 32) {
+                EXPECT_EQ(_rgb_r_shift_32, 0) << "a 32-bit screen keeps its own order";
+                EXPECT_EQ(_rgb_b_shift_32, 16);
+            } else {
+                EXPECT_EQ(_rgb_r_shift_32, 16);
+                EXPECT_EQ(_rgb_g_shift_32, 8);
+                EXPECT_EQ(_rgb_b_shift_32, 0);
+                EXPECT_EQ(_rgb_a_shift_32, 24);
+            }
+        }
+    }
+    _rgb_r_shift_32 = shifts[0];
+    _rgb_g_shift_32 = shifts[1];
+    _rgb_b_shift_32 = shifts[2];
+    _rgb_a_shift_32 = shifts[3];
+    set_color_depth(32);
+}
+
 // Only the bands of rows that changed reach the screen, each on its own and
 // as wide as its changes: the rows between two bands are not sent again, and
 // a frame equal to the last one sends nothing.

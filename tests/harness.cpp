@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <allegro/internal/aintern.h>
 #include <cstring>
+#include <filesystem>
 #include "bomb.h"
 #include "detonix.h"
 
@@ -121,6 +122,9 @@ struct Snapshot {
     void (*wait)(unsigned);
     time_t (*clock)(time_t *);
     const char *password;
+    const char *folders[STICK_FOLDERS];
+    int (*ioctl)(int, unsigned long, void *);
+    long long (*stick_clock)();
     BITMAP *prerendered;
     BLENDER_FUNC blenders[4];
     int blend_alpha;
@@ -128,6 +132,12 @@ struct Snapshot {
 };
 
 Snapshot fresh;
+
+// A folder of the test process's own standing in for the player's home: the
+// choices are kept in it and sticks looked for in it, never in the real
+// ~/.config or /dev.
+std::string test_home;
+std::string test_choices, test_sticks;
 
 DATAFILE **pack_handles[] = {&data, &data2, &data3, &data4, &data5,
                              &data6, &data7, &data8, &data9, &data10};
@@ -156,6 +166,10 @@ void take_snapshot(Snapshot &s)
     s.wait = wait_ms;
     s.clock = seed_clock;
     s.password = pack_password;
+    for (int i = 0; i < STICK_FOLDERS; i++)
+        s.folders[i] = stick_folders[i];
+    s.ioctl = stick_ioctl;
+    s.stick_clock = stick_clock;
     s.prerendered = PR_matris;
     s.blenders[0] = _blender_func15;
     s.blenders[1] = _blender_func16;
@@ -205,6 +219,19 @@ void restore_fresh_state()
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;
     pack_password = fresh.password;
+    // no stick driver, no seat taken, sticks looked for in an empty folder
+    remove_joystick();
+    for (int seat = 0; seat < SEATS; seat++)
+        free_remote_seat(seat);
+    for (int i = 0; i < STICK_FOLDERS; i++)
+        stick_folders[i] = fresh.folders[i];
+    stick_ioctl = fresh.ioctl;
+    stick_clock = fresh.stick_clock;
+    // nothing kept yet, as at the first start
+    choices_folder = test_choices;
+    kept_choices = default_choices;
+    std::error_code ignored;
+    std::filesystem::remove_all(test_home + "/config", ignored);
     if (PR_matris != fresh.prerendered) {
         if (PR_matris)
             destroy_bitmap(PR_matris);
@@ -246,6 +273,24 @@ class FreshStateForEachTest : public testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // a test started again in a process of its own (IN_NEW_PROCESS) uses
+    // the folder of the process that started it, which removes it
+    const char *parents = getenv("DETONIX_TEST_HOME");
+    char home[] = "/tmp/detonix-home-XXXXXX";
+    if (parents) {
+        test_home = parents;
+    } else if (mkdtemp(home)) {
+        test_home = home;
+        setenv("DETONIX_TEST_HOME", home, 1);
+    } else {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    test_choices = test_home + "/config/detonix";
+    test_sticks = test_home + "/sticks";
+    choices_folder = test_choices;
+    stick_folders[0] = test_sticks.c_str();
+    stick_folders[1] = NULL;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
     buffer = create_bitmap(630, 450);
@@ -261,5 +306,9 @@ int main(int argc, char **argv)
     int result = RUN_ALL_TESTS();
     silence();
     unload_packs();
+    remove_joystick();
+    std::error_code ignored;
+    if (!parents)
+        std::filesystem::remove_all(test_home, ignored);
     return result;
 }

@@ -5,6 +5,7 @@
 // less than it claims, a stream cut short, a font that claims more than it
 // holds.
 #include "bomb.h"
+#include "fuzz/pack_case.h"
 #include "harness.h"
 #include <algorithm>
 #include <cstdint>
@@ -199,14 +200,7 @@ struct Object {
 // The objects of one of the game's packs (written uncompressed).
 std::vector<Object> objects_of(const std::string &pack)
 {
-    packfile_password(pack_password);
-    PACKFILE *f = pack_fopen((std::string(DATA_DIR) + "/" + pack).c_str(), F_READ_PACKED);
-    std::string raw;
-    for (int c; f && (c = pack_getc(f)) != EOF;)
-        raw += (char)c;
-    if (f)
-        pack_fclose(f);
-    packfile_password(NULL);
+    std::string raw = decoded_pack(std::string(DATA_DIR) + "/" + pack, pack_password);
     std::vector<Object> objects;
     size_t at = 8;
     for (uint32_t i = 0, n = get_be32(raw, 4); i < n; i++) {
@@ -240,15 +234,7 @@ void write_pack(const std::string &path, const std::vector<Object> &objects)
 // for editing the sizes the chunks were given.
 std::string decoded(const std::string &path)
 {
-    packfile_password(pack_password);
-    PACKFILE *f = pack_fopen(path.c_str(), F_READ_PACKED);
-    std::string raw;
-    for (int c; f && (c = pack_getc(f)) != EOF;)
-        raw += (char)c;
-    if (f)
-        pack_fclose(f);
-    packfile_password(NULL);
-    return raw;
+    return decoded_pack(path, pack_password);
 }
 
 void encode(const std::string &path, const std::string &raw)
@@ -272,24 +258,25 @@ std::vector<size_t> headers_of(const std::string &raw)
     return at;
 }
 
-// The printable characters in the older fonts: 95 of them, from the space.
-const int OLD_GLYPHS = 95;
+// The glyphs the library reads of an older font: 224, from the space.
+const int OLD_GLYPHS = 224;
 
 // A font of fixed 8-pixel glyphs `height` rows high: a box round each.
-std::string fixed_font(int height)
+std::string fixed_font(int height, int glyphs = OLD_GLYPHS)
 {
     std::string s = be16(height);
-    for (int c = 0; c < OLD_GLYPHS; c++)
+    for (int c = 0; c < glyphs; c++)
         for (int r = 0; r < height; r++)
             s += (char)(r == 0 || r == height - 1 ? 0xFF : 0x81);
     return s;
 }
 
-// A font of proportional 8-bit glyphs, glyph c (c + 1) % 9 + 2 pixels wide.
-std::string proportional_font(int height)
+// A font of proportional 8-bit glyphs, glyph c (c + 1) % 9 + 2 pixels wide;
+// the library gives the glyphs it does not hold blank ones.
+std::string proportional_font(int height, int glyphs = 95)
 {
     std::string s = be16(-1);
-    for (int c = 0; c < OLD_GLYPHS; c++) {
+    for (int c = 0; c < glyphs; c++) {
         int w = (c + 1) % 9 + 2;
         s += be16(w) + be16(height) + std::string(w * height, (char)1);
     }
@@ -355,7 +342,9 @@ TEST_F(PackFormats, FontsInEveryFormatLoad)
     } cases[] = {
         {"8 x 8", fixed_font(8), true, 8, 7 * 8},
         {"8 x 16", fixed_font(16), true, 16, 7 * 8},
+        {"8 x 8 and a byte the library skips", fixed_font(8) + "x", true, 8, 7 * 8},
         {"proportional", proportional_font(14), true, 14, round},
+        {"proportional, every glyph", proportional_font(14, OLD_GLYPHS), true, 14, round},
         // R, o, u, n and d in the second range, the space and 1 in the first
         {"colour", colour_font(), false, 12, 5 * 9 + 2 * 6},
         {"8-bit colour", colour_font(8), false, 12, 5 * 9 + 2 * 6},
@@ -394,14 +383,14 @@ TEST_F(PackFormats, FontsClaimingMoreOrLessThanTheyHoldAreRefused)
     odd_mono[4] = 7;
     const std::pair<const char *, std::string> cases[] = {
         {"8 x 8 one byte short", fixed.substr(0, fixed.size() - 1)},
-        {"8 x 8 one byte more", fixed + "x"},
+        {"8 x 8 of 95 glyphs", fixed_font(8, 95)},
         {"height 0 with no ranges", be16(0) + be16(0)},
         {"proportional one byte short", prop.substr(0, prop.size() - 1)},
         {"proportional glyph wider than the font", wide_glyph},
         {"range running to the end of numbers", tall_range},
         {"range neither mono nor colour", odd_mono},
         {"colour one byte short", colour.substr(0, colour.size() - 1)},
-        {"two-byte size other than the formats", be16(-2) + fixed.substr(2)},
+        {"proportional glyphs that run past the font", be16(-2) + fixed.substr(2)},
     };
     for (bool compressed : {false, true})
         for (const auto &c : cases) {
@@ -417,7 +406,9 @@ TEST_F(PackFormats, FontsClaimingMoreOrLessThanTheyHoldAreRefused)
 }
 
 // Compressed objects whose sizes do not match what they expand to, or whose
-// stream is cut or runs on, are refused before the library sees them.
+// stream is cut or runs on, are refused before the library sees them. The
+// bytes the object says it stores the library never reads: whatever they
+// say, the pack loads.
 TEST_F(PackFormats, CompressedObjectsMustExpandToTheirSize)
 {
     {
@@ -437,6 +428,7 @@ TEST_F(PackFormats, CompressedObjectsMustExpandToTheirSize)
         const char *name;
         size_t object;
         std::function<void(std::string &, size_t)> edit;
+        bool loads;
     };
     auto claim = [](int64_t delta) {
         return [delta](std::string &s, size_t h) {
@@ -445,27 +437,30 @@ TEST_F(PackFormats, CompressedObjectsMustExpandToTheirSize)
         };
     };
     const Case cases[] = {
-        {"bitmap claims one byte more", 0, claim(1)},
-        {"bitmap claims one byte less", 0, claim(-1)},
-        {"bitmap claims a gigabyte", 0, claim(1 << 30)},
-        {"font claims one byte more", 11, claim(1)},
-        {"last object claims a megabyte more", 32, claim(1 << 20)},
+        {"bitmap claims one byte more", 0, claim(1), false},
+        {"bitmap claims one byte less", 0, claim(-1), false},
+        {"bitmap claims a gigabyte", 0, claim(1 << 30), false},
+        {"font claims one byte more", 11, claim(1), false},
+        {"last object claims a megabyte more", 32, claim(1 << 20), false},
         {"stream cut by a byte", 5,
          [](std::string &s, size_t h) {
              uint32_t stored = get_be32(s, h + 4);
              s.replace(h + 4, 4, be32(stored - 1));
              s.erase(h + 12 + stored - 1, 1);
-         }},
+         },
+         false},
         {"stream runs on by a byte", 5,
          [](std::string &s, size_t h) {
              uint32_t stored = get_be32(s, h + 4);
              s.replace(h + 4, 4, be32(stored + 1));
              s.insert(h + 12 + stored, 1, '\0');
-         }},
+         },
+         false},
         {"stored size past the pack", 32,
-         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(get_be32(s, h + 4) + 100)); }},
+         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(get_be32(s, h + 4) + 100)); },
+         true},
         {"stored size negative", 3,
-         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(0xFFFFFFF0u)); }},
+         [](std::string &s, size_t h) { s.replace(h + 4, 4, be32(0xFFFFFFF0u)); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,8 +469,8 @@ TEST_F(PackFormats, CompressedObjectsMustExpandToTheirSize)
         {
             PacksWith d;
             encode("pack3.dat", bad);
-            EXPECT_FALSE(load_general_images());
-            EXPECT_EQ(data3, nullptr);
+            EXPECT_EQ(load_general_images(), c.loads) << pack_refusal;
+            EXPECT_EQ(data3 != nullptr, c.loads);
         }
         unload_packs();
     }
@@ -523,6 +518,315 @@ TEST_F(PackFormats, NestedDatafilesAreCheckedInside)
             }
             unload_packs();
         }
+}
+
+// ------------------------------------- the check against the library's bounds
+
+// A run-length sprite as the library's grabber writes it: depth (-32 with
+// alpha), width, height, the block's size in memory, then each row's runs
+// (little-endian counts, solid runs positive with their pixels, skips
+// negative) and the row's end mark. `rows` holds the runs of each row: a
+// positive count n takes the next n pixels of `colours`, a negative one
+// skips.
+std::string rle_sprite(int depth, int w, const std::vector<std::vector<int>> &rows,
+                       const std::vector<uint32_t> &colours, int slack = 0)
+{
+    bool alpha = depth == -32, wide = depth == 24 || depth == 32 || alpha;
+    int word = wide ? 4 : 2, eight = depth == 8;
+    auto count = [&](int32_t v) {
+        std::string s;
+        for (int i = 0; i < (eight ? 1 : word); i++)
+            s += (char)(v >> (8 * i));
+        return s;
+    };
+    std::string runs;
+    size_t next = 0;
+    int block = 0;
+    for (const auto &row : rows) {
+        for (int n : row) {
+            runs += count(n);
+            block += eight ? 1 : word;
+            for (int i = 0; i < n; i++, next++) {
+                uint32_t c = colours[next % colours.size()];
+                if (eight)
+                    runs += (char)c;
+                else if (!wide)
+                    runs += {(char)c, (char)(c >> 8)};
+                else {
+                    runs += {(char)(c >> 16), (char)(c >> 8), (char)c};
+                    if (alpha)
+                        runs += (char)(c >> 24);
+                }
+                block += eight ? 1 : word;
+            }
+        }
+        runs += eight ? std::string(1, '\0') : count(wide ? 0x00FF00FF : 0xF81F);
+        block += eight ? 1 : word;
+    }
+    return be16(depth) + be16(w) + be16((int)rows.size()) + be32(block + slack) + runs;
+}
+
+// Cases of the issue: pack3 with one object more after its layout, or with
+// one of its objects edited, and whether the library can load it as the
+// check reads it. Refused packs are checked alone (the library may crash on
+// them); packs that load go to the library and must give what they hold.
+TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
+{
+    const uint32_t RED = 0xFF2010, BLUE = 0x1020F0;
+    auto big = [](uint32_t v) { return be32(v); };
+    struct Case {
+        const char *name;
+        Object extra;
+        bool loads;
+        const char *why; // part of the refusal
+    };
+    std::string font = objects_of("pack3.dat")[11].bytes;
+    std::string mixed = be16(0) + be16(2) + std::string(1, '\1') + big(32) + big(32) + be16(8) +
+                        be16(1) + "\xff" + std::string(1, '\0') + big(33) + big(33) + be16(1) +
+                        be16(1) + "\x07";
+    const Case cases[] = {
+        // the crash the old check let through: four zero bytes of runs, none
+        // of them ending a row
+        {"16-bit run-length sprite of four zero bytes",
+         {DAT_RLE_SPRITE, be16(16) + be16(1) + be16(1) + be32(4) + std::string(4, '\0'), false},
+         false,
+         "run"},
+        {"32-bit run-length sprite without alpha, 3 bytes a pixel",
+         {DAT_RLE_SPRITE, rle_sprite(32, 4, {{-1, 2, -1}, {3}}, {RED, BLUE}), false},
+         true,
+         ""},
+        {"24-bit run-length sprite",
+         {DAT_RLE_SPRITE, rle_sprite(24, 3, {{2}, {-1, 1}}, {RED, BLUE}), false},
+         true,
+         ""},
+        {"32-bit run-length sprite with alpha",
+         {DAT_RLE_SPRITE, rle_sprite(-32, 2, {{2}}, {0x80FF2010u}), false},
+         true,
+         ""},
+        {"16-bit run-length sprite",
+         {DAT_RLE_SPRITE, rle_sprite(16, 3, {{3}, {-2, 1}}, {0xF800, 0x001F}), false},
+         true,
+         ""},
+        {"8-bit run-length sprite",
+         {DAT_RLE_SPRITE, rle_sprite(8, 3, {{3}, {-2, 1}}, {7, 9}), false},
+         true,
+         ""},
+        {"run-length sprite with a block larger than its runs",
+         {DAT_RLE_SPRITE, rle_sprite(32, 2, {{2}}, {RED}, 64), false},
+         true,
+         ""},
+        {"run-length sprite whose runs outgrow its block",
+         {DAT_RLE_SPRITE, rle_sprite(32, 2, {{2}}, {RED}, -4), false},
+         false,
+         "block"},
+        {"8-bit run-length sprite whose last row has no end",
+         {DAT_RLE_SPRITE, be16(8) + be16(2) + be16(2) + be32(3) + "\x01\x05" + std::string(1, '\0'),
+          false},
+         false,
+         "block"},
+        // the library writes the sprite's header past a block of 16 - 1 bytes
+        {"run-length sprite with a block of -1 bytes and no width",
+         {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(1) + big(0xFFFFFFFFu), false},
+         false,
+         "no room for its header"},
+        {"run-length sprite of depth 0, whose block the library never fills",
+         {DAT_RLE_SPRITE, be16(0) + be16(3) + be16(2) + big(12), false},
+         true,
+         ""},
+        {"8-bit run-length sprite with no width, whose rows the library never walks",
+         {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(31) + big(0), false},
+         true,
+         ""},
+        {"run-length sprite cut inside its runs",
+         {DAT_RLE_SPRITE, rle_sprite(16, 3, {{3}}, {1}).substr(0, 16), false},
+         false,
+         "run"},
+        {"15-bit run-length sprite with a count that reads as a row's end",
+         {DAT_RLE_SPRITE, be16(15) + be16(1) + be16(1) + be32(4) + "\x1f\x7c\x1f\xf8", false},
+         false,
+         "end"},
+        {"property claiming 0x7FFFFFFF bytes", {DAT_PROPERTY, "", false}, false, "property"},
+        {"font with a one-bit and a colour range", {DAT_FONT, mixed, false}, false, "mixes"},
+        {"font with no range", {DAT_FONT, be16(0) + be16(0), false}, false, "no ranges"},
+        // the library loads it, but draws its glyph on without end
+        {"font with a one-bit glyph of no width",
+         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(20), false},
+         false,
+         "no width"},
+        {"font with a one-bit glyph of no size",
+         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(0), false},
+         true,
+         ""},
+        {"second copy of the game's font", {DAT_FONT, font, false}, true, ""},
+        {"object of the type that ends a list",
+         {(uint32_t)DAT_END, "abcd", false},
+         false,
+         "ends a list"},
+        {"picture of no pixels", {DAT_BITMAP, be16(32) + be16(0) + be16(0), false}, true, ""},
+        {"picture and bytes the library skips",
+         {DAT_BITMAP, be16(-32) + be16(1) + be16(1) + "rgba" + "more", false},
+         true,
+         ""},
+        {"picture of depth 0, whose pixels the library never reads",
+         {DAT_BITMAP, be16(0) + be16(2) + be16(2), false},
+         true,
+         ""},
+        {"picture of 4 bits a pixel",
+         {DAT_BITMAP, be16(4) + be16(2) + be16(2) + "ab", false},
+         false,
+         "depth"},
+        {"picture of 65535 x 65535 pixels",
+         {DAT_BITMAP, be16(32) + be16(65535) + be16(65535) + "rgb", false},
+         false,
+         "larger"},
+        {"8-bit stereo sample",
+         {DAT_SAMPLE, be16(-8) + be16(22050) + big(3) + "lrlrlr", false},
+         true,
+         ""},
+        {"sample claiming 2^31 frames",
+         {DAT_SAMPLE, be16(8) + be16(22050) + big(1u << 31), false},
+         false,
+         "sample"},
+        {"MIDI piece whose tracks are all empty or negative",
+         {DAT_MIDI,
+          be16(96) + big(0xFFFFFFFFu) +
+              [&] {
+                  std::string t;
+                  for (int i = 1; i < 32; i++)
+                      t += big(0);
+                  return t;
+              }(),
+          false},
+         true,
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            PacksWith d;
+            std::vector<Object> objects = objects_of("pack3.dat");
+            if (c.extra.type == DAT_PROPERTY) {
+                // a property's header then its claim, before the last object
+                write_pack("pack3.dat", objects);
+                std::string raw = decoded("pack3.dat");
+                size_t last = headers_of(raw).back();
+                raw.insert(last, "prop" + std::string("NAME") + big(0x7FFFFFFF) + "x");
+                encode("pack3.dat", raw);
+            } else {
+                objects.push_back(c.extra);
+                write_pack("pack3.dat", objects);
+            }
+            packfile_password(pack_password);
+            bool whole = pack_is_whole("pack3.dat", 33);
+            packfile_password(NULL);
+            ASSERT_EQ(whole, c.loads) << pack_refusal;
+            if (!c.loads) {
+                EXPECT_NE(std::string(pack_refusal).find(c.why), std::string::npos)
+                    << "refused for another reason: " << pack_refusal;
+                continue;
+            }
+            ASSERT_TRUE(load_general_images());
+            DATAFILE &extra = data3[33];
+            ASSERT_EQ(extra.type, c.extra.type);
+            draw_as_the_game(&extra, buffer); // what the game does with it
+            RLE_SPRITE *rle = (RLE_SPRITE *)extra.dat;
+            if (extra.type == DAT_RLE_SPRITE && (rle->color_depth == 0 || rle->w == 0)) {
+                // nothing to draw, but the size its header gives
+                const std::string &b = c.extra.bytes;
+                EXPECT_EQ(rle->w, (unsigned char)b[2] << 8 | (unsigned char)b[3]);
+                EXPECT_EQ(rle->h, (unsigned char)b[4] << 8 | (unsigned char)b[5]);
+            } else if (extra.type == DAT_RLE_SPRITE) {
+                // what it holds, drawn as the library draws it
+                RLE_SPRITE *s = (RLE_SPRITE *)extra.dat;
+                BITMAP *b = create_bitmap_ex(32, s->w, s->h);
+                clear_to_color(b, makecol32(1, 2, 3));
+                draw_rle_sprite(b, s, 0, 0);
+                int solid = 0;
+                for (int y = 0; y < b->h; y++)
+                    for (int x = 0; x < b->w; x++)
+                        solid += getpixel(b, x, y) != makecol32(1, 2, 3);
+                EXPECT_GT(solid, 0);
+                if (std::string(c.name).find("3 bytes") != std::string::npos) {
+                    EXPECT_EQ(pixel(b, 1, 0), (Rgb{0xFF, 0x20, 0x10}));
+                    EXPECT_EQ(pixel(b, 2, 0), (Rgb{0x10, 0x20, 0xF0}));
+                    EXPECT_EQ(getpixel(b, 0, 0), makecol32(1, 2, 3));
+                    EXPECT_EQ(solid, 5);
+                }
+                destroy_bitmap(b);
+            }
+        }
+        unload_packs();
+    }
+}
+
+// The library's expansion leaves the last 18 bytes of its window unset until
+// it writes them: a stream that copies from them expands to whatever memory
+// held, so it is refused, in an object compressed on its own and in a pack
+// compressed as a whole; a copy from the window's zeros is fine.
+TEST_F(PackFormats, CompressedStreamsCopyOnlyWhatTheyWrote)
+{
+    // a group of flags (0: every item a copy), then copies of 3 from 4090
+    // (unset) or from 0 (zeros)
+    const std::string unset = std::string("\0\xfa\xf0", 3), zeros = std::string(3, '\0');
+    for (const auto &stream : {unset, zeros}) {
+        bool loads = stream == zeros;
+        SCOPED_TRACE(loads ? "copies zeros" : "copies unset bytes");
+        {
+            PacksWith d;
+            write_pack("pack3.dat", objects_of("pack3.dat"));
+            std::string raw = decoded("pack3.dat");
+            raw += "DATA" + be32(3) + be32((uint32_t)-3) + stream;
+            raw.replace(4, 4, be32(34));
+            encode("pack3.dat", raw);
+            EXPECT_EQ(load_general_images(), loads) << pack_refusal;
+            if (loads)
+                EXPECT_EQ(std::string((const char *)data3[33].dat, 3), zeros);
+            else
+                EXPECT_STREQ(pack_refusal, "a compressed stream that copies bytes it never wrote");
+        }
+        unload_packs();
+        // a pack compressed as a whole, without a password: "ALL." and the
+        // count's first byte as they are (a group of five literals), then
+        // the count's last three bytes copied
+        ScratchDir d;
+        std::string file = "slh!" + std::string("\x1f", 1) + "ALL." + std::string(1, '\0') +
+                           (loads ? zeros.substr(1) : std::string("\xf3\xf0", 2));
+        std::ofstream("whole.dat", std::ios::binary) << file;
+        packfile_password(NULL);
+        EXPECT_EQ(pack_is_whole("whole.dat", 0), loads) << pack_refusal;
+        if (loads) {
+            DATAFILE *dat = load_datafile("whole.dat");
+            ASSERT_NE(dat, nullptr);
+            EXPECT_EQ(dat[0].type, (uint32_t)DAT_END) << "an empty datafile";
+            unload_datafile(dat);
+        }
+    }
+}
+
+// Layout pictures the library loads but the game cannot draw: one with no
+// pixels (the game stretches its tiles onto cells), and the 8-bit picture
+// the library makes of depth 0 (its stretch reads such a picture as 32-bit).
+TEST_F(PackFormats, LayoutPicturesAreThirtyTwoBitsWithAPixelAtLeast)
+{
+    const std::pair<const char *, std::string> cases[] = {
+        {"no pixels", be16(32) + be16(0) + be16(30)},
+        {"depth 0", be16(0) + be16(30) + be16(30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        {
+            PacksWith d;
+            std::vector<Object> objects = objects_of("pack3.dat");
+            objects[3].bytes = c.second;
+            write_pack("pack3.dat", objects);
+            packfile_password(pack_password);
+            EXPECT_TRUE(pack_is_whole("pack3.dat", 33)) << pack_refusal;
+            packfile_password(NULL);
+            EXPECT_FALSE(load_general_images());
+            EXPECT_EQ(data3, nullptr);
+        }
+        unload_packs();
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // rounds, the finale ends it; the round music through each round only.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +166,17 @@ TEST_F(PlayMatch, EachMatchOfTheFrontEndCountsRoundsFromOne)
     EXPECT_EQ(rounds_at_card, std::vector<int>({1, 1})) << testing::PrintToString(rec.waits);
     EXPECT_EQ(rounds_at_top, std::vector<int>({0, 0, 0}));
     EXPECT_TRUE(quitall);
+    // each confirmation is kept for the next selection and the next start:
+    // the roster as last confirmed, a person on a side in it
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(kept_choices.side[i], backup_player[i]) << i;
+        EXPECT_EQ(kept_choices.computer[i], backup_playertypes[i]) << i;
+    }
+    EXPECT_TRUE(kept_choices.side[0] != 4 || kept_choices.side[1] != 4);
+    std::ifstream kept(choices_folder + "/choices");
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_EQ(text.str(), format_choices(kept_choices));
 }
 
 } // namespace

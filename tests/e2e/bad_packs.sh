@@ -39,8 +39,9 @@ start_display
 export SDL_AUDIODRIVER=dummy
 
 # Offsets in a pack: a 4-byte header, "ALL.", the count (bytes 8..11), then
-# the first object: type (12..15), stored size (16..19), size (20..23), and
-# for a picture its depth (24, 25), width (26, 27) and height (28, 29).
+# the first object: type (12..15), stored size (16..19, which the library
+# never reads), size (20..23), and for a picture its depth (24, 25), width
+# (26, 27) and height (28, 29).
 packs_in; cut_to "$GAME_DIR/pack1.dat" 5000
 expect_file_error "pack1.dat cut to 5000 bytes"
 
@@ -71,7 +72,7 @@ expect_file_error "pack9.dat without its last byte"
 packs_in; cut_to "$GAME_DIR/sfx.dat" $(( $(size_of "$GAME_DIR/sfx.dat") / 2 ))
 expect_file_error "sfx.dat cut in half"
 
-packs_in; flip "$GAME_DIR/sfx.dat" 16 128
+packs_in; flip "$GAME_DIR/sfx.dat" 20 128
 expect_file_error "sfx.dat whose first sound claims over two gigabytes"
 
 packs_in; cp "$TEST_PACKS/wrongpass/pack1.dat" "$GAME_DIR/pack1.dat"

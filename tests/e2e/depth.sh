@@ -56,6 +56,8 @@ run_at() {
     C_SELECTED=$(at "$d" 250,150,0) C_WALL=$(at "$d" "$WALL")
     start_display "1024x768x$d"
     packs_in
+    # every run a first start, with nothing kept: the same screens to compare
+    rm -rf "$XDG_CONFIG_HOME"
     start_game env SDL_AUDIODRIVER=dummy
     wait_for "depth_title$tag" 15 title_shows
     press Return 120

@@ -1,5 +1,5 @@
 # joysticks - six joysticks beside both keyboard layouts, read by the
-# library's own Linux joystick driver from sticks the test feeds (sticks.cpp):
+# game's joystick driver from sticks the test feeds (sticks.cpp):
 # stick 0's fourth button passes the title; each stick moves its own slot's
 # marker in the side selection; stick 0 confirms it, sets the winning score
 # and the item with its axes, and confirms that; in the round every joystick

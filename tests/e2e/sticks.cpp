@@ -1,5 +1,5 @@
 // sticks - joysticks for the end-to-end tests, preloaded into the game
-// (LD_PRELOAD): the library's Linux joystick driver opens /dev/input/jsN (or
+// (LD_PRELOAD): the game's joystick driver opens /dev/input/jsN (or
 // /dev/jsN) and gets stick N of the folder named by STICKS_DIR, a FIFO
 // named jsN that the test writes 8-byte joystick events into (struct
 // js_event). The FIFO is opened read-write, so a read never blocks and never

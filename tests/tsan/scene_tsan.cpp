@@ -7,12 +7,15 @@
 //
 //   scene_tsan DATA_DIR SECONDS
 //
-// Two people (who stand still unless keys come from the X server) and six
-// computer players, who walk and lay bombs, so bombs explode, bricks burn and
-// fighters die. A round that is not decided within 6 s is ended as ESC ends
-// it (quitmaster). Meanwhile another thread starts sound effects, as the
-// main thread's celebrations do, against the timer thread's. After each
-// round the main thread scores it and shows its cards (pauses skipped).
+// Two people (who stand still unless keys come from the X server), a
+// network player on the first joystick seat and five computer players, who
+// walk and lay bombs, so bombs explode, bricks burn and fighters die. A
+// round that is not decided within 6 s is ended as ESC ends it (quitmaster).
+// Meanwhile another thread starts sound effects, as the main thread's
+// celebrations do, against the timer thread's, and feeds the network
+// player's controls, as a network thread does, while the timer thread's
+// keyboard tick polls them. After each round the main thread scores it and
+// shows its cards (pauses skipped).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -59,11 +62,17 @@ int main(int argc, char **argv)
     set_alpha_blender(); // as the title menu leaves it
 
     // the roster as the side selection leaves it: slots 0 and 1 people with
-    // sides, the other six computer players that take free sides themselves
+    // sides, slot 2 a network player on the first joystick seat, the other
+    // five computer players that take free sides themselves
+    int seat = take_remote_seat();
+    if (seat != 0) {
+        std::fprintf(stderr, "scene_tsan: the first seat is taken (%d)\n", seat);
+        return 2;
+    }
     prepare_select_scene(); // start cells, an empty roster
     for (int i = 0; i < 8; i++) {
-        backup_player[i] = i < 2 ? i : 4;
-        backup_playertypes[i] = i >= 2;
+        backup_player[i] = i < 3 ? i : 4;
+        backup_playertypes[i] = i >= 3;
         detonix[i].myscore = 0;
     }
     winingscore = 1000; // no match ends here
@@ -79,10 +88,12 @@ int main(int argc, char **argv)
         int before = bricks();
         std::atomic<bool> round_over(false);
         std::thread other([&] {
-            // sound from a second thread, and ESC's end after 6 s
+            // sound from a second thread, the network player's controls
+            // from it as a network thread feeds them, and ESC's end after 6 s
             auto round_start = std::chrono::steady_clock::now();
-            while (!round_over) {
+            for (int n = 0; !round_over; n++) {
                 play_sound(2);
+                feed_remote_seat(seat, n % 3 - 1, n / 3 % 3 - 1, n % 4 == 0 ? 1u << 3 : 0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (std::chrono::steady_clock::now() - round_start > std::chrono::seconds(6))
                     quitmaster = true;
