@@ -12,9 +12,11 @@ export SDL_AUDIODRIVER=dummy
 BEFORE=$("$DISPLAY_STATE")
 note "the display before: $BEFORE"
 
-# on_screen STATE: a fresh game brought to that screen.
+# on_screen STATE: a fresh game brought to that screen (no choices kept from
+# the last: each step of the way starts from where a first start does).
 on_screen() {
     packs_in
+    rm -rf "$XDG_CONFIG_HOME"
     if [ "$1" = message ]; then
         rm "$GAME_DIR/pack5.dat"
         start_game
