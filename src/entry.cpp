@@ -1,8 +1,11 @@
 // entry.cpp - the process entry; everything else lives in the game library.
 #include "main.h"
 
-int main()
+int main(int argc, char **argv)
 {
+    int status;
+    if (!read_options(argc, argv, status))
+        return status;
     return _mangled_main();
 }
 END_OF_MAIN()

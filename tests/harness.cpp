@@ -215,6 +215,7 @@ void restore_fresh_state()
     mx = fresh.mx;
     mi = fresh.mi;
     fast_drawing = fresh.fast;
+    windowed = false; // no option given
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;
     pack_password = fresh.password;
