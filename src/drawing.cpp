@@ -365,26 +365,64 @@ void now_showing(scene_handler scene, uint64_t state)
     shown_state = state;
 }
 
-// The library's own calls: one stretch of the whole buffer, through a
-// picture of the buffer's depth when the screen's differs.
+screen_area picture_frame()
+{
+    screen_area f = {0, 0, scrW, scrH};
+    if (scrW * 3 > scrH * 4)
+        f.w = scrH * 4 / 3;
+    else
+        f.h = scrW * 3 / 4;
+    f.x = (scrW - f.w) / 2;
+    f.y = (scrH - f.h) / 2;
+    return f;
+}
+
+// The screen around the frame, black.
+static void blacken_margins(const screen_area &f)
+{
+    int black = makecol_depth(bitmap_color_depth(screen), 0, 0, 0);
+    if (f.y > 0)
+        rectfill(screen, 0, 0, scrW - 1, f.y - 1, black);
+    if (f.y + f.h < scrH)
+        rectfill(screen, 0, f.y + f.h, scrW - 1, scrH - 1, black);
+    if (f.x > 0)
+        rectfill(screen, 0, f.y, f.x - 1, f.y + f.h - 1, black);
+    if (f.x + f.w < scrW)
+        rectfill(screen, f.x + f.w, f.y, scrW - 1, f.y + f.h - 1, black);
+}
+
+void clear_frame(int colour)
+{
+    int depth = bitmap_color_depth(screen);
+    screen_filled(getr_depth(depth, colour), getg_depth(depth, colour), getb_depth(depth, colour));
+    screen_area f = picture_frame();
+    rectfill(screen, f.x, f.y, f.x + f.w - 1, f.y + f.h - 1, colour);
+    screen_cleared();
+}
+
+// The library's own calls: one stretch of the whole buffer onto the frame,
+// through a picture of the buffer's depth when the screen's differs.
 static void present_plainly()
 {
+    screen_area f = picture_frame();
+    blacken_margins(f);
     if (bitmap_color_depth(buffer) == bitmap_color_depth(screen)) {
-        stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
+        stretch_blit(buffer, screen, 0, 0, buffer->w, buffer->h, f.x, f.y, f.w, f.h);
         return;
     }
-    if (!plain_stretch || plain_stretch->w != scrW || plain_stretch->h != scrH ||
+    if (!plain_stretch || plain_stretch->w != f.w || plain_stretch->h != f.h ||
         bitmap_color_depth(plain_stretch) != bitmap_color_depth(buffer)) {
         if (plain_stretch)
             destroy_bitmap(plain_stretch);
-        plain_stretch = create_bitmap_ex(bitmap_color_depth(buffer), scrW, scrH);
+        plain_stretch = create_bitmap_ex(bitmap_color_depth(buffer), f.w, f.h);
     }
-    stretch_blit(buffer, plain_stretch, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
-    blit(plain_stretch, screen, 0, 0, 0, 0, scrW, scrH);
+    stretch_blit(buffer, plain_stretch, 0, 0, buffer->w, buffer->h, 0, 0, f.w, f.h);
+    blit(plain_stretch, screen, 0, 0, f.x, f.y, f.w, f.h);
 }
 
-// Buffer rows first..last, columns from..to, onto the screen pixels they cover.
-static void send_band(int first, int last, int from, int to)
+// Buffer rows first..last, columns from..to, onto the pixels they cover of
+// the frame at (x0, y0) on the screen.
+static void send_band(int first, int last, int from, int to, int x0, int y0)
 {
     int top = maps.top[first], bottom = maps.bottom[last];
     int x = maps.left[from], w = maps.right[to] - x + 1;
@@ -407,7 +445,7 @@ static void send_band(int first, int last, int from, int to)
             stretch_row((uint32_t *)d, s, column, w);
     }
     // at depths without rows of their own (8, 24 bits) the library converts
-    blit(stretched, screen, x, top, x, top, w, bottom - top + 1);
+    blit(stretched, screen, x, top, x0 + x, y0 + top, w, bottom - top + 1);
 }
 
 // Widens from..to to the columns where rows a and b differ (they do somewhere).
@@ -435,17 +473,20 @@ void present_rows(int from, int to)
     }
     int screen_depth = bitmap_color_depth(screen);
     int depth = screen_depth == 16 || screen_depth == 15 ? screen_depth : 32;
-    if (!stretched || maps.sw != buffer->w || maps.sh != buffer->h || maps.dw != scrW ||
-        maps.dh != scrH || bitmap_color_depth(stretched) != depth) {
+    screen_area f = picture_frame();
+    if (!stretched || maps.sw != buffer->w || maps.sh != buffer->h || maps.dw != f.w ||
+        maps.dh != f.h || bitmap_color_depth(stretched) != depth) {
         if (stretched)
             destroy_bitmap(stretched);
         if (presented)
             destroy_bitmap(presented);
-        stretched = create_bitmap_ex(depth, scrW, scrH);
+        stretched = create_bitmap_ex(depth, f.w, f.h);
         presented = create_bitmap_ex(32, buffer->w, buffer->h);
-        make_maps(maps, buffer->w, buffer->h, scrW, scrH);
+        make_maps(maps, buffer->w, buffer->h, f.w, f.h);
         presented_valid = false;
     }
+    if (!presented_valid)
+        blacken_margins(f);
 
     // each band of rows that changed, on its own, as wide as its changes
     const size_t row_bytes = buffer->w * sizeof(uint32_t);
@@ -469,7 +510,7 @@ void present_rows(int from, int to)
                                 (const uint32_t *)presented->line[y], buffer->w, left, right);
             memcpy(presented->line[y], buffer->line[y], row_bytes);
         }
-        send_band(first, y - 1, left, right);
+        send_band(first, y - 1, left, right, f.x, f.y);
     }
     presented_valid = true;
 }

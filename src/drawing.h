@@ -60,8 +60,21 @@ inline uint32_t blend32(uint32_t c, uint32_t d, uint32_t n)
 
 // ----------------------------------------------------------- presentation
 
-// The presentation step: buffer stretched onto the whole screen, in the
-// screen's depth. Only the bands of rows that changed since the last
+// A rectangle of the screen (or of the X desktop), in pixels.
+struct screen_area {
+    int x, y, w, h;
+};
+
+// The frame the picture fills: the largest 4 : 3 rectangle of the scrW x
+// scrH screen, centred, black around it. On a 1024 x 768 screen it is the
+// whole screen.
+screen_area picture_frame();
+// Fills the frame on the screen itself with colour (of the screen's depth);
+// the next presentation sends the whole frame again.
+void clear_frame(int colour);
+
+// The presentation step: buffer stretched onto the frame, in the screen's
+// depth. Only the bands of rows that changed since the last
 // presentation are sent, each as wide as its changes; a frame equal to the
 // last one sends nothing.
 void present_frame();

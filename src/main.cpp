@@ -9,8 +9,9 @@
 #include "bomb.h"
 #include "detonix.h"
 
-int scrW = 1024;
-int scrH = 768;
+enum { WINDOW_W = 1024, WINDOW_H = 768 }; // --window, and the fall-back
+int scrW = WINDOW_W;
+int scrH = WINDOW_H;
 
 scene_flag quitscene;
 scene_flag quitmaster;
@@ -72,13 +73,21 @@ void init()
         std::fputc('\n', stderr);
         std::exit(-1);
     }
+    leave_crashes_to_the_system();
     depth = desktop_color_depth();
     if (depth == 0)
         depth = 32;
     set_color_depth(depth);
-    res = set_gfx_mode(GFX_XWINDOWS_FULLSCREEN, scrW, scrH, 0, 0);
-    if (res != 0)
-        res = set_gfx_mode(GFX_AUTODETECT, scrW, scrH, 0, 0);
+    // Full screen is a window over the primary monitor at its own size: the
+    // monitor keeps its mode, however the game ends. The second attempt is a
+    // plain window of the game's own size, never a mode switch.
+    screen_area monitor = {0, 0, WINDOW_W, WINDOW_H};
+    bool full = !windowed && primary_monitor(monitor);
+    res = set_gfx_mode(GFX_XWINDOWS, monitor.w, monitor.h, 0, 0);
+    if (res != 0) {
+        full = false;
+        res = set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0);
+    }
     if (res != 0) {
         allegro_message(GFX_ERROR);
         std::exit(-1);
@@ -93,6 +102,9 @@ void init()
     install_mouse();
     remove_sound();
     install_sticks(); // sticks plugged in and pulled out while the game runs
+    scrW = SCREEN_W;
+    scrH = SCREEN_H;
+    take_the_desktop(full ? &monitor : NULL);
 }
 
 void deinit()

@@ -21,8 +21,8 @@ typedef struct _Mix_Music Mix_Music;
 // Start-up, back buffer, scene flags, the round frame and
 // referee, the match and the title menu.
 
-extern int scrW;   // screen mode requested; every frame is stretched onto it
-extern int scrH;
+extern int scrW; // the size of the game's window (the screen); every frame
+extern int scrH; // is stretched onto its 4 : 3 frame (picture_frame)
 
 // Scene flags: written on one thread, polled on the other.
 // Raising one also wakes the main thread's wait at once, so that wait can
@@ -72,8 +72,50 @@ void render_menu();
 void front_end_loop();
 
 // ================================================================ stop
-// SIGTERM and SIGINT end the game from any screen (a thread of their own).
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game from any screen (a thread
+// of their own), by the signal itself.
 void catch_stop_signals(); // first thing at start-up, before any thread
+// A crash ends the game by the system's own action, not the library's
+// shutdown; right after allegro_init, which installs that shutdown.
+void leave_crashes_to_the_system();
+
+// ============================================================= desktop
+// The player's desktop, left as it is: no monitor's mode is ever changed.
+
+// The primary monitor's place and size on the X screen (the whole screen
+// when the server reports no monitors); false without a display.
+bool primary_monitor(screen_area &monitor);
+// Once set_gfx_mode has made the game's window: moves it onto the monitor
+// without a frame and asks a window manager to show it full screen (with
+// monitor NULL it stays where it is, a plain window); then raises it and
+// gives it the keyboard.
+void take_the_desktop(const screen_area *monitor);
+
+// ============================================================= options
+// The command line: a table of options, each with its line in the usage.
+
+struct game_option {
+    const char *name;  // "--window"
+    const char *value; // what its value is called in the usage; NULL: it takes none
+    const char *help;  // its line in the usage
+    // Takes the value (NULL for an option without one); false when it is
+    // not one the option takes. A NULL take is --help itself.
+    bool (*take)(const char *value);
+};
+extern const game_option options[]; // ends with an entry of NULL name
+
+extern bool windowed;   // --window: a window of 1024 x 768, not full screen
+extern bool port_given; // --port
+
+// Reads the command line against a table of options. False when the program
+// is to end at once with `status`: 0 after --help (the usage on standard
+// output), 2 after anything the table does not take (what, and the usage,
+// on standard error).
+bool read_options(int argc, char **argv, int &status, const game_option *table = options);
+// The options read go together (a join with its code, no host and join at
+// once); false, with status 2, what is wrong and the usage on standard
+// error, when not.
+bool options_fit(int &status);
 
 // ============================================================== inputs
 // The round's control and movement ticks.

@@ -413,9 +413,7 @@ void select_winingscore()
         if (confirm_held())
             break;
     }
-    clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), BACKGROUND[0],
-                                         BACKGROUND[1], BACKGROUND[2]));
-    screen_cleared();
-    screen_filled(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]);
+    clear_frame(makecol_depth(bitmap_color_depth(screen), BACKGROUND[0], BACKGROUND[1],
+                              BACKGROUND[2]));
     wait_ms(1000);
 }

@@ -27,9 +27,11 @@ void fmod_initialize()
     std::lock_guard<std::mutex> hold(sound_lock);
     if (audio_open || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
-    // 2048 frames a buffer: 46 ms, soon enough for an effect, and the mixer
-    // wakes half as often as with 1024 while a screen stands still
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+    // 1024 frames a buffer (23 ms): an effect starts within a frame or so of
+    // its cause. Smaller buffers start it sooner still but wake the mixer
+    // more often, at more CPU; larger ones put it a frame or two behind
+    // what is seen
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

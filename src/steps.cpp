@@ -521,8 +521,7 @@ bool show_frame(const uint8_t *steps, size_t n)
     if (r.u8(kind) && kind == STEP_SCREEN) {
         if (!r.u8(red) || !r.u8(green) || !r.u8(blue) || r.left != 0)
             return false;
-        clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), red, green, blue));
-        screen_cleared();
+        clear_frame(makecol_depth(bitmap_color_depth(screen), red, green, blue));
         return true;
     }
     replay check = {false, buffer, false, false};

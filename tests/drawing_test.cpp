@@ -128,19 +128,24 @@ TEST(Drawing, PresentationSendsOnlyWhatChangedAndStillShowsEveryFrame)
     destroy_bitmap(expected);
 }
 
-// A stand-in screen of another depth while it lives; the presentation
-// starts afresh on it, and on the screen it gives back.
+// A stand-in screen of another depth (and size) while it lives; the
+// presentation starts afresh on it, and on the screen it gives back.
 class ScreenOfDepth {
 public:
-    explicit ScreenOfDepth(int depth) : old(screen)
+    explicit ScreenOfDepth(int depth, int w = scrW, int h = scrH)
+        : old(screen), old_w(scrW), old_h(scrH)
     {
-        screen = create_bitmap_ex(depth, scrW, scrH);
+        screen = create_bitmap_ex(depth, w, h);
+        scrW = w;
+        scrH = h;
         screen_cleared();
     }
     ~ScreenOfDepth()
     {
         destroy_bitmap(screen);
         screen = old;
+        scrW = old_w;
+        scrH = old_h;
         screen_cleared();
     }
     ScreenOfDepth(const ScreenOfDepth &) = delete;
@@ -148,6 +153,7 @@ public:
 
 private:
     BITMAP *old;
+    int old_w, old_h;
 };
 
 // The screen shows buffer as the library shows it at the screen's depth:
@@ -191,6 +197,73 @@ TEST(Drawing, PresentationConvertsToEveryScreenDepthAsTheLibraryDoes)
         present_frame();
         fast_drawing = true;
         expect_library_picture("the library's path");
+    }
+}
+
+// The 32-bit screen shows `picture` in frame f and black around it; false
+// with the first pixel that differs added to the test's failures.
+bool screen_shows_in_frame(BITMAP *picture, const screen_area &f, const char *what)
+{
+    for (int y = 0; y < scrH; y++)
+        for (int x = 0; x < scrW; x++) {
+            bool inside = x >= f.x && x < f.x + f.w && y >= f.y && y < f.y + f.h;
+            uint32_t got = ((uint32_t *)screen->line[y])[x];
+            uint32_t want = inside ? ((uint32_t *)picture->line[y - f.y])[x - f.x] : 0;
+            if (got != want) {
+                ADD_FAILURE() << what << ": at " << x << ", " << y << (inside ? "" : " (outside)")
+                              << " " << pixel(screen, x, y) << " instead of "
+                              << (inside ? pixel(picture, x - f.x, y - f.y) : Rgb{0, 0, 0});
+                return false;
+            }
+        }
+    return true;
+}
+
+// On a screen of any shape the picture fills the largest 4 : 3 frame,
+// centred, black around it (the desktop that was there is painted over):
+// the library's own stretch onto that frame, by both paths; a frame cleared
+// directly is cleared alone and drawn whole again.
+TEST(Drawing, PresentationFillsTheLargestFourByThreeFrameCentred)
+{
+    struct {
+        int w, h;
+        screen_area frame;
+    } cases[] = {
+        {1024, 768, {0, 0, 1024, 768}},     // the whole of a 4 : 3 screen
+        {1920, 1080, {240, 0, 1440, 1080}}, // a wide one's height
+        {1280, 1024, {0, 32, 1280, 960}},   // a narrow one's width
+        {1366, 768, {171, 0, 1024, 768}},   // margins of an odd size
+        {1000, 1000, {0, 125, 1000, 750}},
+    };
+    const int DESKTOP = makecol32(255, 255, 255);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ScreenOfDepth shaped(32, c.w, c.h);
+        screen_area f = picture_frame();
+        EXPECT_EQ(f.x, c.frame.x);
+        EXPECT_EQ(f.y, c.frame.y);
+        EXPECT_EQ(f.w, c.frame.w);
+        EXPECT_EQ(f.h, c.frame.h);
+        srand(13);
+        random_background(buffer);
+        BITMAP *expected = create_bitmap_ex(32, c.frame.w, c.frame.h);
+        stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, c.frame.w, c.frame.h);
+        for (bool fast : {true, false}) {
+            clear_to_color(screen, DESKTOP);
+            screen_cleared();
+            fast_drawing = fast;
+            present_frame();
+            fast_drawing = true;
+            screen_shows_in_frame(expected, c.frame, fast ? "fast path" : "library's path");
+        }
+        BITMAP *cleared = create_bitmap_ex(32, c.frame.w, c.frame.h);
+        clear_to_color(cleared, makecol32(168, 188, 30));
+        clear_frame(makecol32(168, 188, 30));
+        screen_shows_in_frame(cleared, c.frame, "cleared");
+        present_frame();
+        screen_shows_in_frame(expected, c.frame, "after the clearing");
+        destroy_bitmap(cleared);
+        destroy_bitmap(expected);
     }
 }
 

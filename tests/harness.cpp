@@ -217,6 +217,7 @@ void restore_fresh_state()
     fast_drawing = fresh.fast;
     recording_steps = false;
     frame_steps_out = NULL;
+    windowed = false; // no option given
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;
     pack_password = fresh.password;

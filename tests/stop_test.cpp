@@ -1,9 +1,12 @@
-// SIGTERM and SIGINT end the game by the signal, and a child the game started
-// (the library's message window) ends with it. Each case runs the game's
-// side in a process of its own.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game by the signal, whatever
+// handler the library installed for them, and so does a crash; a child the
+// game started (the library's message window) ends with the game. Each case
+// runs the game's side in a process of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,17 +28,30 @@ int ended_within_2s(pid_t pid)
     return -1;
 }
 
+// What the library's own handlers do in its place: shut down, then end.
+void library_handler(int) { _exit(77); }
+
+// A game process of a test leaves no core file behind when its signal ends it.
+void no_core_file()
+{
+    rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 TEST(StopSignals, EndTheGameByTheSignalItself)
 {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t game = fork();
         ASSERT_GE(game, 0);
         if (game == 0) {
+            no_core_file();
             // inherited ignored, as a game started in the background gets SIGINT
             signal(SIGINT, SIG_IGN);
             catch_stop_signals();
+            // then allegro_init installs the library's handlers
+            signal(sig, library_handler);
             if (write(ready[1], "r", 1) != 1)
                 _exit(2);
             for (;;)
@@ -50,6 +66,33 @@ TEST(StopSignals, EndTheGameByTheSignalItself)
         ASSERT_NE(status, -1) << strsignal(sig) << ": still running 2 s later";
         EXPECT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << ": status " << status;
         EXPECT_EQ(WTERMSIG(status), sig);
+    }
+}
+
+// A crash, sent or real, ends the game by its own signal at once, not by
+// the library's shutdown.
+TEST(StopSignals, ACrashEndsTheGameByItsSignal)
+{
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, 0}) {
+        pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            no_core_file();
+            catch_stop_signals();
+            for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+                signal(crash, library_handler);
+            leave_crashes_to_the_system();
+            if (sig)
+                raise(sig);
+            else // a real fault: a write to a page that allows none
+                *(volatile int *)mmap(NULL, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) = 1;
+            _exit(3);
+        }
+        int expected = sig ? sig : SIGSEGV;
+        int status = ended_within_2s(game);
+        ASSERT_NE(status, -1) << strsignal(expected) << ": still running 2 s later";
+        EXPECT_TRUE(WIFSIGNALED(status)) << strsignal(expected) << ": status " << status;
+        EXPECT_EQ(WTERMSIG(status), expected);
     }
 }
 

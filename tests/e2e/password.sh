@@ -1,8 +1,8 @@
 # password - the pack password never shows: not in what the game prints, not
 # in its message window, not in anything it writes anywhere (every write the
 # process and its children make is traced), on the good path, on the
-# file-error paths and without a display; and the program has no command line
-# that would print it.
+# file-error paths and without a display; nor in what its command line
+# prints (the usage of --help, a refused option).
 . "$E2E_LIB"
 
 SECRET="$PACK_PASSWORD"
@@ -70,17 +70,13 @@ packs_in
 clean "no display" "$WORK/out" "$TRACE".*
 rm -f "$TRACE".*
 
-note "no command line: --help and --version start the game like any start"
-for arg in --help --version; do
-    ( cd "$GAME_DIR" && exec "$DETONIX" "$arg" ) >"$WORK/out" 2>&1 &
-    GAME_PID=$!
-    wait_for "title$arg" 20 title_prompt
-    press Escape 200
-    wait_game 20
-    [ "$STATUS" -eq 0 ] || fail "status $STATUS with $arg"
-    # nothing but what any first start says: that no choices are kept yet
-    if grep -v "detonix/choices: no choices kept yet" "$WORK/out"; then
-        fail "$arg printed: $(head -c 500 "$WORK/out")"
-    fi
+note "the command line: --help, and --version that it refuses"
+for arg in --help:0 --version:2; do
+    expected=${arg#*:} arg=${arg%:*}
+    ( cd "$GAME_DIR" && exec "$@" "$DETONIX" "$arg" ) >"$WORK/out" 2>&1 && st=0 || st=$?
+    [ "$st" -eq "$expected" ] || fail "status $st with $arg, not $expected"
+    grep -q '^Usage: detonix' "$WORK/out" || fail "no usage with $arg: $(head -c 500 "$WORK/out")"
+    clean "$arg" "$WORK/out" "$TRACE".*
+    rm -f "$TRACE".*
 done
 note "ok"

@@ -1,7 +1,9 @@
-# screens - the game on X screens larger than its 1024 x 768: it shows its
-# picture whole in the middle of a black screen, leads from the title into a
+# screens - the game on X screens larger than 1024 x 768: its window covers
+# the screen at the screen's own size, and its picture fills the largest
+# 4 : 3 frame in the middle, black around it; it leads from the title into a
 # round where a fighter walks, lays a bomb and is caught by its flame; ESC
-# leads back out with status 0, leaving the screen as it found it.
+# leads back out with status 0, leaving the screen as it found it. With
+# --window it plays in a window of 1024 x 768 instead.
 . "$E2E_LIB"
 
 export SDL_AUDIODRIVER=dummy
@@ -15,24 +17,23 @@ walked() {
 # fighter 0 is gone from the top row: its own bomb went off under it
 fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
 
-for size in 1920x1080 1280x1024; do
-    note "a ${size} screen"
+# each screen with the frame the picture fills: the screen's height on a
+# wide one, its width on a narrow one
+for screen in 1920x1080:1440x1080+240+0 1280x1024:1280x960+0+32; do
+    size=${screen%:*} frame=${screen#*:}
+    note "a ${size} screen: the picture in $frame"
     start_display "${size}x24"
     before=$("$DISPLAY_STATE")
     packs_in
     start_game
-    find_game_area
-    note "the game shows at $GAME_AREA"
-    w=${size%x*} h=${size#*x}
-    [ "$GAME_AREA" = "1024x768+$(((w - 1024) / 2))+$(((h - 768) / 2))" ] ||
-        fail "the game is not in the middle of the screen: $GAME_AREA"
+    find_game_area "$frame"
     to_round
     area=$GAME_AREA
     GAME_AREA="" shot "screen_$size"
     GAME_AREA=$area
-    # nothing but black around the game's picture
+    # nothing but black around the game's picture, and none in it
     [ "$(histogram "screen_$size" | awk '$2 != "(0,0,0)" { n += $1 } END { print n + 0 }')" \
-        -eq $((1024 * 768)) ] || fail "the screen around the game is not black"
+        -eq $((FRAME_W * FRAME_H)) ] || fail "the screen around the game is not black"
     sleep 1
     press Right 150
     wait_for "walked_$size" 3 walked
@@ -52,4 +53,24 @@ for size in 1920x1080 1280x1024; do
     XVFB_PID=""
     GAME_AREA=""
 done
+
+note "--window on a 1920x1080 screen: a window of 1024 x 768, the picture filling it"
+start_display 1920x1080x24
+before=$("$DISPLAY_STATE")
+packs_in
+GAME_ARGS=--window start_game
+for _ in $(seq 100); do
+    xwininfo -root -tree | grep -q ' 1024x768+0+0 ' && break
+    sleep 0.1
+done
+xwininfo -root -tree | grep -q ' 1024x768+0+0 ' || fail "no window of 1024 x 768: $(xwininfo -root -tree)"
+if xwininfo -root -tree | grep -q ' 1920x1080+0+0 '; then
+    fail "a window covers the screen with --window"
+fi
+in_frame 1024x768+0+0
+wait_for window_title 15 title_prompt
+press Escape 200
+wait_game 10
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC in a window"
+[ "$("$DISPLAY_STATE")" = "$before" ] || fail "the window left the display '$("$DISPLAY_STATE")'"
 note "ok"

@@ -1,8 +1,10 @@
 # signals - SIGTERM and SIGINT end the game within 2 s on every screen: the
 # start-up message, the title, the side selection, the winning score, the
-# round card and the round. It ends by the signal (status 128 + its number)
-# and leaves the display as it found it: no window of its own or of its
-# message left, the keyboard's auto-repeat and the screen's size unchanged.
+# round card and the round; so do SIGHUP, SIGQUIT and a crash (SIGSEGV) on
+# the start-up message and in a round. It ends by the signal (status 128 +
+# its number) and leaves the display as it found it: no window of its own or
+# of its message left, the keyboard's auto-repeat and the screen's size
+# unchanged.
 . "$E2E_LIB"
 
 start_display
@@ -10,9 +12,11 @@ export SDL_AUDIODRIVER=dummy
 BEFORE=$("$DISPLAY_STATE")
 note "the display before: $BEFORE"
 
-# on_screen STATE: a fresh game brought to that screen.
+# on_screen STATE: a fresh game brought to that screen (no choices kept from
+# the last: each step of the way starts from where a first start does).
 on_screen() {
     packs_in
+    rm -rf "$XDG_CONFIG_HOME"
     if [ "$1" = message ]; then
         rm "$GAME_DIR/pack5.dat"
         start_game
@@ -49,7 +53,9 @@ on_screen() {
 front_end_card() { palette; between 1000 100000 count "$1" "$PANEL" 250 187 "$PANEL_W" "$PANEL_H"; }
 
 for state in message title sides score card round; do
-    for signal in TERM:15 INT:2; do
+    signals="TERM:15 INT:2"
+    case $state in message | round) signals="$signals HUP:1 QUIT:3 SEGV:11" ;; esac
+    for signal in $signals; do
         number=${signal#*:} signal=${signal%:*}
         on_screen $state
         sent=$(date +%s%N)
@@ -64,14 +70,7 @@ for state in message title sides score card round; do
         expected=$((128 + number))
         [ "$STATUS" -eq "$expected" ] ||
             fail "SIG$signal on the $state screen: status $STATUS, not $expected: $(tail -3 "$WORK/out")"
-        # the message window, a process of its own, goes a moment later
-        for _ in $(seq 20); do
-            [ "$("$DISPLAY_STATE")" = "$BEFORE" ] && break
-            sleep 0.05
-        done
-        after=$("$DISPLAY_STATE")
-        [ "$after" = "$BEFORE" ] ||
-            fail "SIG$signal on the $state screen left the display '$after'"
+        display_as_before "SIG$signal on the $state screen"
         note "SIG$signal on the $state screen: ended in $took ms, status $STATUS, display as before"
     done
 done

@@ -6,18 +6,7 @@
 # with status 0.
 . "$E2E_LIB"
 
-export XDG_RUNTIME_DIR="$WORK/run" HOME="$WORK/home"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$WORK/server.log" \
-    --load="module-null-sink sink_name=cap" --load=module-native-protocol-unix ||
-    fail "no sound server: $(tail -5 "$WORK/server.log")"
-SERVER=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
-HELPER_PIDS=$SERVER
-pactl set-default-sink cap
-CAPTURE="$WORK/mix.raw"
-parec -d cap.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 >"$CAPTURE" 2>/dev/null &
-HELPER_PIDS="$HELPER_PIDS $!"
-
+start_sound_server
 start_display
 export SDL_AUDIODRIVER=pulseaudio
 packs_in
@@ -38,7 +27,6 @@ sleep 1.5
 bomb_goes_off round_levels
 
 # fighter 0 stood on its bomb: fighter 1 wins the round; on to the next
-between_rounds() { between 50 100 share "$1" "168,188,30"; }
 wait_for between 10 between_rounds
 wait_for arena2 15 arena_up
 sleep 1

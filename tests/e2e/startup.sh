@@ -9,6 +9,25 @@ packs_in
 [ "$st" -eq 255 ] || fail "status $st without a display"
 grep -q "Gfx error!" "$WORK/out" || fail "no graphics message: $(cat "$WORK/out")"
 
+note "--help: the usage and status 0, without a display; a wrong option: the usage on standard error, status 2"
+( env -u DISPLAY "$DETONIX" --help ) >"$WORK/help" 2>"$WORK/help_err" && st=0 || st=$?
+[ "$st" -eq 0 ] || fail "status $st after --help: $(cat "$WORK/help_err")"
+[ ! -s "$WORK/help_err" ] || fail "--help wrote to standard error: $(cat "$WORK/help_err")"
+grep -q '^Usage: detonix' "$WORK/help" || fail "no usage: $(cat "$WORK/help")"
+( env -u DISPLAY "$DETONIX" --fullscreen ) >"$WORK/wrong" 2>"$WORK/wrong_err" && st=0 || st=$?
+[ "$st" -eq 2 ] || fail "status $st after an unknown option"
+[ ! -s "$WORK/wrong" ] || fail "an unknown option wrote to standard output: $(cat "$WORK/wrong")"
+grep -q "unknown option '--fullscreen'" "$WORK/wrong_err" && grep -q '^Usage: detonix' "$WORK/wrong_err" ||
+    fail "an unknown option is not told with the usage: $(cat "$WORK/wrong_err")"
+# every option of the usage is in the manual page and the README
+options=$(awk '$1 ~ /^--/ { print $1 }' "$WORK/help")
+[ -n "$options" ] || fail "the usage lists no option"
+for o in $options; do
+    sed 's/\\-/-/g' "$TOP/packaging/detonix.6.in" | grep -q -- "^\.B $o" ||
+        fail "the manual page does not describe $o"
+    grep -q -- "\`$o\`" "$TOP/README.md" || fail "the README does not describe $o"
+done
+
 start_display
 export SDL_AUDIODRIVER=dummy
 

@@ -1,0 +1,155 @@
+// options.cpp - the command line: a table of options, each with its line in
+// the usage that --help prints.
+#include <cstdio>
+#include <cstring>
+#include "main.h"
+
+bool windowed = false;
+bool port_given = false;
+
+static bool take_window(const char *)
+{
+    windowed = true;
+    return true;
+}
+
+static bool take_host(const char *)
+{
+    hosting = true;
+    return true;
+}
+
+// A port: a number from 1 to 65535, nothing else.
+static bool port_of(const char *s, int &port)
+{
+    long v = 0;
+    for (const char *c = s; *c; c++) {
+        if (*c < '0' || *c > '9' || v > 65535)
+            return false;
+        v = v * 10 + (*c - '0');
+    }
+    if (!*s || v < 1 || v > 65535)
+        return false;
+    port = (int)v;
+    return true;
+}
+
+static bool take_port(const char *value)
+{
+    int port;
+    if (!port_of(value, port))
+        return false;
+    host_port = join_port = port;
+    port_given = true;
+    return true;
+}
+
+// The join code, in capitals whichever way it is typed.
+static bool take_code(const char *value)
+{
+    char code[JOIN_CODE_MAX + 1];
+    size_t n = std::strlen(value);
+    if (n > JOIN_CODE_MAX)
+        return false;
+    for (size_t i = 0; i <= n; i++)
+        code[i] = value[i] >= 'a' && value[i] <= 'z' ? (char)(value[i] - 'a' + 'A') : value[i];
+    if (!join_code_valid(code))
+        return false;
+    std::memcpy(host_code, code, sizeof code);
+    std::memcpy(join_code, code, sizeof code);
+    return true;
+}
+
+// HOST or HOST:PORT; HOST a name or an address, never empty.
+static bool take_join(const char *value)
+{
+    const char *colon = std::strrchr(value, ':');
+    size_t n = colon ? (size_t)(colon - value) : std::strlen(value);
+    if (n == 0 || n >= sizeof join_host)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (value[i] <= ' ' || value[i] > '~')
+            return false;
+    if (colon && !port_of(colon + 1, join_port))
+        return false;
+    std::memcpy(join_host, value, n);
+    join_host[n] = 0;
+    return true;
+}
+
+const game_option options[] = {
+    {"--window", NULL, "play in a window of 1024 x 768 instead of full screen", take_window},
+    {"--host", NULL, "host a network game: friends join it from their machines", take_host},
+    {"--join", "HOST[:PORT]", "join the network game hosted at HOST", take_join},
+    {"--code", "CODE", "the join code: the host's own choice, or the one it gave", take_code},
+    {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
+    {"--help", NULL, "show this help and end", NULL},
+    {NULL, NULL, NULL, NULL},
+};
+
+static void usage(std::FILE *out, const game_option *table)
+{
+    std::fputs("Usage: detonix [OPTION]...\n"
+               "A local multiplayer arena game for one screen: up to eight fighters lay\n"
+               "bombs on a 21 x 15 arena until one of them reaches the winning score.\n"
+               "Without options it plays full screen on the primary monitor.\n\n",
+               out);
+    for (const game_option *o = table; o->name; o++) {
+        char left[64];
+        std::snprintf(left, sizeof left, "%s%s%s", o->name, o->value ? " " : "",
+                      o->value ? o->value : "");
+        std::fprintf(out, "  %-20s %s\n", left, o->help);
+    }
+}
+
+// Anything the table does not take: what it was, then the usage.
+static bool refuse(int &status, const game_option *table)
+{
+    usage(stderr, table);
+    status = 2;
+    return false;
+}
+
+bool read_options(int argc, char **argv, int &status, const game_option *table)
+{
+    for (int i = 1; i < argc; i++) {
+        const game_option *o = table;
+        while (o->name && std::strcmp(o->name, argv[i]) != 0)
+            o++;
+        if (!o->name) {
+            std::fprintf(stderr, "detonix: unknown option '%s'\n", argv[i]);
+            return refuse(status, table);
+        }
+        if (!o->take) {
+            usage(stdout, table);
+            status = 0;
+            return false;
+        }
+        const char *value = NULL;
+        if (o->value) {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "detonix: %s needs a %s\n", o->name, o->value);
+                return refuse(status, table);
+            }
+            value = argv[++i];
+        }
+        if (!o->take(value)) {
+            std::fprintf(stderr, "detonix: %s does not take '%s'\n", o->name, value ? value : "");
+            return refuse(status, table);
+        }
+    }
+    return true;
+}
+
+bool options_fit(int &status)
+{
+    const char *wrong = hosting && join_host[0]  ? "--host and --join do not go together"
+                        : join_host[0] && !join_code[0] ? "--join needs the host's --code"
+                        : !hosting && !join_host[0] && (host_code[0] || port_given)
+                            ? "--code and --port are for --host and --join"
+                            : NULL;
+    if (!wrong)
+        return true;
+    std::fprintf(stderr, "detonix: %s\n", wrong);
+    return refuse(status, options);
+}
