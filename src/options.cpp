@@ -1,8 +1,8 @@
 // options.cpp - the command line: a table of options, each with its line in
 // the usage that --help prints.
+#include "main.h"
 #include <cstdio>
 #include <cstring>
-#include "main.h"
 
 bool windowed = false;
 bool port_given = false;
@@ -143,7 +143,7 @@ bool read_options(int argc, char **argv, int &status, const game_option *table)
 
 bool options_fit(int &status)
 {
-    const char *wrong = hosting && join_host[0]  ? "--host and --join do not go together"
+    const char *wrong = hosting && join_host[0]         ? "--host and --join do not go together"
                         : join_host[0] && !join_code[0] ? "--join needs the host's --code"
                         : !hosting && !join_host[0] && (host_code[0] || port_given)
                             ? "--code and --port are for --host and --join"

@@ -217,6 +217,10 @@ void restore_fresh_state()
     fast_drawing = fresh.fast;
     recording_steps = false;
     frame_steps_out = NULL;
+    hosting = false; // no network game
+    port_given = false;
+    host_port = join_port = NET_DEFAULT_PORT;
+    host_code[0] = join_code[0] = join_host[0] = 0;
     windowed = false; // no option given
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;

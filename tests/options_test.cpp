@@ -1,10 +1,10 @@
 // The command line: what each option does, --help's usage on standard output
 // with status 0, and anything else refused with the usage on standard error
 // and status 2, before the game starts.
+#include "harness.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "harness.h"
 
 namespace
 {
@@ -103,6 +103,94 @@ TEST(Options, AValueIsTheNextWord)
     EXPECT_FALSE(wrong.goes_on);
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(has(wrong.err, "detonix: --port does not take 'fifty'\n")) << wrong.err;
+}
+
+} // namespace
+
+namespace
+{
+
+// The network's options as the game reads them, back to none.
+void no_network()
+{
+    hosting = false;
+    port_given = false;
+    host_port = join_port = NET_DEFAULT_PORT;
+    host_code[0] = join_code[0] = join_host[0] = 0;
+}
+
+TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
+{
+    no_network();
+    Outcome host = read({"--host", "--port", "4000", "--code", "k7q2x"});
+    ASSERT_TRUE(host.goes_on) << host.err;
+    EXPECT_TRUE(hosting);
+    EXPECT_EQ(host_port, 4000);
+    EXPECT_STREQ(host_code, "K7Q2X") << "the code in capitals, however typed";
+
+    no_network();
+    Outcome join = read({"--join", "game.example:4001", "--code", "AB12"});
+    ASSERT_TRUE(join.goes_on) << join.err;
+    EXPECT_STREQ(join_host, "game.example");
+    EXPECT_EQ(join_port, 4001);
+    EXPECT_STREQ(join_code, "AB12");
+    no_network();
+    ASSERT_TRUE(read({"--join", "10.0.0.7", "--code", "AB12"}).goes_on);
+    EXPECT_STREQ(join_host, "10.0.0.7");
+    EXPECT_EQ(join_port, NET_DEFAULT_PORT);
+
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--port", "0"},          {"--port", "65536"},
+        {"--port", "80a"},        {"--port", "-1"},
+        {"--port", ""},           {"--code", "K7-Q2"},
+        {"--code", ""},           {"--code", "ABCDEFGHIJKLMNOPQ"},
+        {"--join", ":4000"},      {"--join", "host:"},
+        {"--join", "host:70000"}, {"--join", "a host"},
+    };
+    for (const auto &words : wrong) {
+        no_network();
+        Outcome o = read(words);
+        EXPECT_FALSE(o.goes_on) << words[0] << " '" << words[1] << "'";
+        EXPECT_EQ(o.status, 2) << words[0] << " '" << words[1] << "'";
+        EXPECT_TRUE(has(o.err, "does not take")) << o.err;
+    }
+    no_network();
+}
+
+// Options that do not go together: status 2, why, and the usage.
+TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char *why;
+    } cases[] = {
+        {{"--host", "--join", "h", "--code", "A1"}, "--host and --join do not go together"},
+        {{"--join", "h"}, "--join needs the host's --code"},
+        {{"--code", "A1"}, "--code and --port are for --host and --join"},
+        {{"--port", "5000", "--window"}, "--code and --port are for --host and --join"},
+    };
+    for (const auto &c : cases) {
+        no_network();
+        ASSERT_TRUE(read(c.words).goes_on);
+        int status = -1;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(options_fit(status)) << c.why;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_TRUE(has(err, c.why)) << err;
+        EXPECT_TRUE(has(err, "Usage: detonix")) << err;
+    }
+    for (auto words :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--host"},
+                                               {"--host", "--code", "A1", "--port", "5000"},
+                                               {"--join", "h", "--code", "A1"}}) {
+        no_network();
+        ASSERT_TRUE(read(words).goes_on);
+        int status = -1;
+        EXPECT_TRUE(options_fit(status));
+    }
+    no_network();
 }
 
 } // namespace
