@@ -256,10 +256,13 @@ static bool whole_rle_sprite(pack_bytes &in)
     // negative block leaves the header without room, and it writes it anyway
     if (block < 0)
         return refuse("a run-length sprite with a negative block, no room for its header");
-    if (!fits(block) || !fits(picture_block(w, h, 8)))
+    if (!fits(block))
         return refuse("a run-length sprite larger than the pack could fill");
+    // nor does it draw it: its width and height take no memory
     if (depth == 0)
         return true;
+    if (!fits(picture_block(w, h, 8)))
+        return refuse("a run-length sprite larger than the pack could fill");
     if (depth == 8) {
         // the block as stored; the conversion then walks its rows (unless
         // the sprite has no width or height: then it draws nothing): a count
