@@ -393,10 +393,11 @@ static void blacken_margins(const screen_area &f)
 
 void clear_frame(int colour)
 {
-    int depth = bitmap_color_depth(screen);
-    screen_filled(getr_depth(depth, colour), getg_depth(depth, colour), getb_depth(depth, colour));
     screen_area f = picture_frame();
     rectfill(screen, f.x, f.y, f.x + f.w - 1, f.y + f.h - 1, colour);
+    // a recorder sees the frame as it is shown
+    int depth = bitmap_color_depth(screen);
+    screen_filled(getr_depth(depth, colour), getg_depth(depth, colour), getb_depth(depth, colour));
     screen_cleared();
 }
 
