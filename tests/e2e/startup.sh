@@ -25,7 +25,7 @@ options=$(awk '$1 ~ /^--/ { print $1 }' "$WORK/help")
 for o in $options; do
     sed 's/\\-/-/g' "$TOP/packaging/detonix.6.in" | grep -q -- "^\.B $o" ||
         fail "the manual page does not describe $o"
-    grep -q -- "\`$o\`" "$TOP/README.md" || fail "the README does not describe $o"
+    grep -q -- "\`$o[\` ]" "$TOP/README.md" || fail "the README does not describe $o"
 done
 
 start_display
