@@ -18,7 +18,7 @@ enum {
     SILENT_MS = 900,    // a host not heard from in this time is gone
     CONTROLS_MS = 50,   // the controls are sent at every change and at least this often
     SAYING_MS = 500,    // how long a last word stays on the screen
-    REFUSED_MS = 1500,
+    REFUSED_MS = 3000,  // and a refusal, long enough to be read
 };
 
 static long now_ms()

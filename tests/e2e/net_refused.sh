@@ -14,15 +14,36 @@ start_game
 palette
 wait_for title 15 title_prompt
 
-# refused NAME WHY: the client NAME ended with status 1, saying WHY
+# the text in the first line of the client's last words
+first_line() { count "$1" "0,0,100" 0 205 630 20; }
+
+# refused NAME WHY: the client NAME showed why on its screen and ended
+# with status 1, saying WHY (a client that finds no host waits 5 s for an
+# answer first). It says it on standard error, then on the screen.
 refused() {
-    on_client wait_for "$1" 8 client_says
-    wait_client 5
+    local seen=""
+    for _ in $(seq 100); do
+        if grep -q "detonix: " "$WORK/$1.out"; then
+            on_client shot "$1"
+            client_says "$1" && [ "$(first_line "$1")" != "$JOINING" ] && seen=yes && break
+        fi
+        kill -0 "$CLIENT_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$seen" ] || fail "$1: its screen never said why ($WHY, first line $(first_line "$1"), joining $JOINING): $(cat "$WORK/$1.out")"
+    wait_client 10
     [ "$CLIENT_STATUS" -eq 1 ] || fail "$1: status $CLIENT_STATUS, not 1"
     grep -q "$2" "$WORK/$1.out" || fail "$1: not told why: $(cat "$WORK/$1.out")"
     if grep -q K7Q2X "$WORK/$1.out"; then fail "$1: the join code was printed"; fi
     note "$1: $(cat "$WORK/$1.out")"
 }
+
+note "no host at all on a port: the client says it is joining, then that no game answers"
+start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X
+on_client wait_for joining 5 client_says
+grep -q "detonix: " "$WORK/nobody.out" && fail "an answer from nobody: $(cat "$WORK/nobody.out")"
+JOINING=$(first_line joining)
+refused nobody "No game answers"
 
 note "a wrong join code"
 start_client wrong --join "127.0.0.1:$PORT" --code K7Q2Y
@@ -42,10 +63,6 @@ done
 grep -q "holding 6 seats" "$WORK/hold.out" || fail "the peers took no seats: $(cat "$WORK/hold.out")"
 start_client full --join "127.0.0.1:$PORT" --code K7Q2X
 refused full "no joystick place is free"
-
-note "no host at all on a port"
-start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X
-refused nobody "No game answers"
 
 note "the host played on"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the host ended: $(tail -5 "$WORK/out")"
