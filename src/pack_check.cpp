@@ -237,8 +237,10 @@ static bool whole_bitmap(pack_bytes &in, int memory_per_pixel)
 // memory, then its rows of runs, each row ending in the end mark. The library
 // copies an 8-bit block as it is; the other depths it reads run by run into
 // the block until each row's end mark, with no bound but the mark. Every
-// depth but 32 it then converts by drawing the sprite: the drawing walks the
-// rows of the block and reads a mark where it expects one.
+// depth but 0 and 32 it then converts by drawing the sprite into a picture
+// of its width and height: the drawing walks the rows of the block and reads
+// a mark where it expects one. A sprite it does not convert it keeps as its
+// header and block, whatever its width and height.
 static bool whole_rle_sprite(pack_bytes &in)
 {
     int bits = (int16_t)in.mgetw();
@@ -256,13 +258,11 @@ static bool whole_rle_sprite(pack_bytes &in)
     // negative block leaves the header without room, and it writes it anyway
     if (block < 0)
         return refuse("a run-length sprite with a negative block, no room for its header");
-    if (!fits(block))
+    bool converted = depth != 0 && depth != 32;
+    if (!fits(block) || (converted && !fits(picture_block(w, h, 8))))
         return refuse("a run-length sprite larger than the pack could fill");
-    // nor does it draw it: its width and height take no memory
     if (depth == 0)
         return true;
-    if (!fits(picture_block(w, h, 8)))
-        return refuse("a run-length sprite larger than the pack could fill");
     if (depth == 8) {
         // the block as stored; the conversion then walks its rows (unless
         // the sprite has no width or height: then it draws nothing): a count

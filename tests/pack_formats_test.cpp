@@ -580,6 +580,8 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
         bool loads;
         const char *why; // part of the refusal
     };
+    // rows enough that a picture 65535 wide is larger than pack3 could fill
+    const std::vector<std::vector<int>> tall(64, {1});
     std::string font = objects_of("pack3.dat")[11].bytes;
     std::string mixed = be16(0) + be16(2) + std::string(1, '\1') + big(32) + big(32) + be16(8) +
                         be16(1) + "\xff" + std::string(1, '\0') + big(33) + big(33) + be16(1) +
@@ -633,6 +635,20 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_RLE_SPRITE, be16(0) + be16(3) + be16(2) + big(12), false},
          true,
          ""},
+        // no picture of their size is made: only the header and block are kept
+        {"run-length sprite of depth 0, 65535 x 65535",
+         {DAT_RLE_SPRITE, be16(0) + be16(65535) + be16(65535) + big(12), false},
+         true,
+         ""},
+        {"32-bit run-length sprite 65535 wide",
+         {DAT_RLE_SPRITE, rle_sprite(32, 65535, tall, {RED}), false},
+         true,
+         ""},
+        // converted through a picture of its size, which the pack cannot fill
+        {"16-bit run-length sprite 65535 wide",
+         {DAT_RLE_SPRITE, rle_sprite(16, 65535, tall, {0xF800}), false},
+         false,
+         "larger"},
         {"8-bit run-length sprite with no width, whose rows the library never walks",
          {DAT_RLE_SPRITE, be16(8) + be16(0) + be16(31) + big(0), false},
          true,
