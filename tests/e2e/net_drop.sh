@@ -5,15 +5,7 @@
 # its client says so on its screen and ends within 2 s with status 0.
 . "$E2E_LIB"
 
-start_display
-start_client_display
-export SDL_AUDIODRIVER=dummy
-PORT=$(free_port)
-packs_in
-GAME_ARGS="--host --port $PORT --code K7Q2X"
-start_game
-palette
-wait_for title 15 title_prompt
+start_host
 
 # client_to_round NAME: a client joins, takes place 3 and the match starts
 client_to_round() {

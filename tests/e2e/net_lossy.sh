@@ -6,19 +6,11 @@
 # and its fighter answers its keys.
 . "$E2E_LIB"
 
-start_display
-start_client_display
-export SDL_AUDIODRIVER=dummy
-PORT=$(free_port)
+start_host
 RELAYED=$((PORT + 1))
 while ss -Hlun "sport = :$RELAYED" | grep -q .; do RELAYED=$((RELAYED + 1)); done
 "$RELAY" "$RELAYED" "$PORT" 100 20 5 200 2>"$WORK/relay.out" &
 HELPER_PIDS="$HELPER_PIDS $!"
-packs_in
-GAME_ARGS="--host --port $PORT --code K7Q2X"
-start_game
-palette
-wait_for title 15 title_prompt
 
 note "the client joins through the relay and passes the title"
 start_client client --join "127.0.0.1:$RELAYED" --code K7Q2X
@@ -76,13 +68,6 @@ on_client shot at_rest
 x0=$(box at_rest)
 [ "$x0" -gt 0 ] || fail "the client's fighter is not in its corner"
 on_client press Left 300
-answered() {
-    local x
-    x=$(box "$1")
-    [ "$x" -gt 0 ] && [ "$x" -lt $((x0 - 20)) ] && return 0
-    WHY="its face at column $x, from $x0"
-    return 1
-}
-on_client wait_for answered 3 answered
+on_client wait_for answered 3 walked_left "$x0" 450 385 180 "$FIGHTER_H"
 
 note "ok"

@@ -7,14 +7,8 @@
 # joins and shows the round.
 . "$E2E_LIB"
 
-start_display
-start_client_display
-export SDL_AUDIODRIVER=dummy
-PORT=$(free_port)
-packs_in
-GAME_ARGS="--host --port $PORT --code K7Q2X"
-start_game
-to_round
+start_host
+title_to_round
 rss() { awk '/VmRSS/ { print $2 }' "/proc/$GAME_PID/status"; }
 before=$(rss)
 

@@ -7,14 +7,7 @@
 # leaves the game (status 0); the host plays on.
 . "$E2E_LIB"
 
-start_display
-start_client_display
-export SDL_AUDIODRIVER=dummy
-PORT=$(free_port)
-packs_in
-GAME_ARGS="--host --port $PORT --code K7Q2X"
-start_game
-palette
+start_host
 
 # same_on_both NAME: screenshots of host and client until a pair is the same
 # picture (a screen that changes by itself may change between two shots)
@@ -29,7 +22,6 @@ same_on_both() {
 }
 
 note "the host says where to join"
-wait_for title 15 title_prompt
 grep -q "join code K7Q2X" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
 grep -q -- "--join .*:$PORT --code K7Q2X" "$WORK/out" || fail "no address: $(cat "$WORK/out")"
 # the banner in the title's top left corner: its text colour there
@@ -71,15 +63,8 @@ on_client shot client_start
 start_x=$(fighter_at client_start)
 [ "$start_x" -gt 0 ] || fail "the client's fighter is not on the client's screen"
 on_client press Left 150
-moved_left() {
-    local x
-    x=$(fighter_at "$1")
-    [ "$x" -gt 0 ] && [ "$x" -lt $((start_x - 20)) ] && return 0
-    WHY="its face at column $x, from $start_x"
-    return 1
-}
-on_client wait_for client_walked 3 moved_left
-wait_for host_walked 3 moved_left
+on_client wait_for client_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"
+wait_for host_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"
 
 note "it lays a bomb where it stands and is caught: the host's player wins"
 on_client press Control_R 150

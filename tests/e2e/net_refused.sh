@@ -4,15 +4,7 @@
 # no host at its address says so too. The host plays on through all of it.
 . "$E2E_LIB"
 
-start_display
-start_client_display
-export SDL_AUDIODRIVER=dummy
-PORT=$(free_port)
-packs_in
-GAME_ARGS="--host --port $PORT --code K7Q2X"
-start_game
-palette
-wait_for title 15 title_prompt
+start_host
 
 # the text in the first line of the client's last words
 first_line() { count "$1" "0,0,100" 0 205 630 20; }
