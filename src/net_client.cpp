@@ -15,7 +15,7 @@ char join_code[JOIN_CODE_MAX + 1];
 enum {
     KEPT_FRAMES = 32,   // frames the host may compress against
     ANSWER_MS = 5000,   // a host that does not answer a join in this time is none
-    SILENT_MS = 900,    // a host not heard from in this time is gone
+    SILENT_MS = 700,    // a host not heard from in this time is gone
     CONTROLS_MS = 50,   // the controls are sent at every change and at least this often
     SAYING_MS = 500,    // how long a last word stays on the screen
     REFUSED_MS = 3000,  // and a refusal, long enough to be read

@@ -31,7 +31,7 @@ enum {
     JOIN_WITHIN_MS = 3000,
     SILENT_MS = 1500,     // a client heard from less often is gone
     RESEND_MS = 100,      // a frame not confirmed is sent again
-    ALIVE_MS = 250,       // an idle host still sends this often
+    ALIVE_MS = 100,       // an idle host still sends this often
 };
 
 typedef std::chrono::steady_clock clock_type;

@@ -27,11 +27,12 @@ press Return 200
 wait_for arena 10 arena_up
 on_client wait_for client_arena 5 arena_up
 
-note "for 8 s, host and client side by side: the client keeps up"
+note "for 8 s and 40 pairs of snaps at least, host and client side by side: the client keeps up"
 start=$(now_ms)
 n=0
 : >"$WORK/changes"
-while [ $(( $(now_ms) - start )) -lt 8000 ]; do
+# a busy machine snaps slowly: on until there are pairs enough, within 30 s
+while [ $(( $(now_ms) - start )) -lt 8000 ] || { [ $n -lt 40 ] && [ $(( $(now_ms) - start )) -lt 30000 ]; }; do
     n=$((n + 1))
     snap "h$n"
     on_client snap "c$n"
