@@ -112,6 +112,7 @@ extern void (*frame_steps_out)(const uint8_t *steps, size_t n);
 // Gives every picture of the packs, and the game's own, its name in the
 // steps; once the packs are loaded, on both sides alike.
 void name_pictures();
+size_t picture_count(); // the names run from 0 to one below this
 // Checks a frame's steps; draws and presents it if every one is sound.
 bool show_frame(const uint8_t *steps, size_t n);
 // What the layer tells the recording: a sprite drawn (uniform opacity, or

@@ -70,6 +70,8 @@ void name_pictures()
                 name(pack[i].dat, (int)pack[i].type);
 }
 
+size_t picture_count() { return pictures.size(); }
+
 // A picture's name, or -1 for one that has none.
 static int picture_name(const void *dat)
 {

@@ -176,10 +176,23 @@ TEST_F(Steps, AFrameWithABadStepIsRefusedWhole)
         steps.insert(steps.end(), tail.begin(), tail.end());
         return steps;
     };
+    // a text step of `len` letters, and a sprite of the picture named `pic`
+    auto text_of = [&](size_t len) {
+        std::vector<uint8_t> t = {7, f0, f1, 0, 1, 0, 1, 0, 0, 0, 0, (uint8_t)len};
+        t.insert(t.end(), len, 'a');
+        return t;
+    };
+    auto sprite_of = [](size_t pic) {
+        return std::vector<uint8_t>{3, (uint8_t)(pic >> 8), (uint8_t)pic, 0, 10, 0, 10};
+    };
+    ASSERT_TRUE(show_frame(with(text_of(120)).data(), with(text_of(120)).size()))
+        << "the longest text there is";
     const struct {
         const char *what;
         std::vector<uint8_t> steps;
     } bad[] = {
+        {"a picture just past the last", with(sprite_of(picture_count()))},
+        {"a text longer than any", with(text_of(121))},
         {"an unknown step", with({0x7F})},
         {"a step cut short", with({3, 0, 5, 0})},
         {"a picture past the last", with({3, 0x7F, 0xFF, 0, 10, 0, 10})},
