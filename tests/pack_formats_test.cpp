@@ -582,6 +582,17 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
     };
     // rows enough that a picture 65535 wide is larger than pack3 could fill
     const std::vector<std::vector<int>> tall(64, {1});
+    // what pack3 as it is could fill: a sprite more than a few bytes larger
+    // is refused whatever it holds
+    int64_t could_fill;
+    {
+        PacksWith d;
+        write_pack("pack3.dat", objects_of("pack3.dat"));
+        packfile_password(pack_password);
+        ASSERT_TRUE(pack_is_whole("pack3.dat", 33)) << pack_refusal;
+        packfile_password(NULL);
+        could_fill = pack_largest_block;
+    }
     std::string font = objects_of("pack3.dat")[11].bytes;
     std::string mixed = be16(0) + be16(2) + std::string(1, '\1') + big(32) + big(32) + be16(8) +
                         be16(1) + "\xff" + std::string(1, '\0') + big(33) + big(33) + be16(1) +
@@ -621,6 +632,14 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_RLE_SPRITE, rle_sprite(32, 2, {{2}}, {RED}, -4), false},
          false,
          "block"},
+        {"16-bit run-length sprite whose runs outgrow its block by a word",
+         {DAT_RLE_SPRITE, rle_sprite(16, 2, {{2}}, {0xF800}, -2), false},
+         false,
+         "block"},
+        {"run-length sprite asking half as much again as the pack could fill",
+         {DAT_RLE_SPRITE, rle_sprite(32, 2, {{2}}, {RED}, (int)(could_fill * 3 / 2)), false},
+         false,
+         "larger"},
         {"8-bit run-length sprite whose last row has no end",
          {DAT_RLE_SPRITE, be16(8) + be16(2) + be16(2) + be32(3) + "\x01\x05" + std::string(1, '\0'),
           false},
@@ -667,6 +686,10 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
         // the library loads it, but draws its glyph on without end
         {"font with a one-bit glyph of no width",
          {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(20), false},
+         false,
+         "no width"},
+        {"font with a one-bit glyph of no width and one row",
+         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(1), false},
          false,
          "no width"},
         {"font with a one-bit glyph of no size",
