@@ -244,16 +244,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // The refusals made on purpose, where the library may still load the pack;
-// two where it goes past a block that the watch cannot see, the library
-// not being built with the sanitizer: it writes a run-length sprite's header
-// past a negative block, and reads the rows of an 8-bit block past its end
-// as it converts the sprite; and a font with a glyph the library draws
-// without end, which loads but which the game's own text may never reach.
+// three where it goes where the watch cannot see, the library not being
+// built with the sanitizer: it writes a run-length sprite's header past a
+// negative block, reads the rows of an 8-bit block past its end as it
+// converts the sprite, and expands a stream that copies from window bytes
+// it never set (whatever its memory held); and a font with a glyph the
+// library draws without end, which loads but which the game's own text may
+// never reach.
 static bool on_purpose(const char *why)
 {
     return std::strstr(why, "older font in an object compressed") ||
            std::strstr(why, "nested deeper") || std::strstr(why, "no room for its header") ||
-           std::strstr(why, "rows run past its block") || std::strstr(why, "draws without end");
+           std::strstr(why, "rows run past its block") || std::strstr(why, "draws without end") ||
+           std::strstr(why, "copies bytes it never wrote");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
