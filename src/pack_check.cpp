@@ -209,18 +209,30 @@ static int stored_pixel_bytes(int bits)
     }
 }
 
-// A w x h picture of the given bytes a pixel in memory: its pixels and the
-// table of its rows (at least two). A run-length copy of a picture takes at
-// most 8 bytes a pixel (a count and a pixel for every other pixel).
-static int64_t picture_block(int64_t w, int64_t h, int64_t per_pixel)
+// The blocks the library allocates for a w x h picture of the given bytes
+// a pixel: its header with the table of its rows (at least two), and its
+// pixels.
+static bool picture_fits(int64_t w, int64_t h, int64_t per_pixel)
 {
-    return w * h * per_pixel + 8 * (h > 2 ? h : 2);
+    return fits((int64_t)sizeof(BITMAP) + (int64_t)sizeof(unsigned char *) * (h > 2 ? h : 2)) &&
+           fits(w * h * per_pixel);
+}
+
+// The blocks of the run-length copy the library makes of a w x h picture at
+// 32 bits: at most a count and a pixel for each pixel and an end mark for
+// each row, a long each, built in a scratch block that grows in steps of
+// 1 kB, then copied behind the sprite's header.
+static bool run_length_copy_fits(int64_t w, int64_t h)
+{
+    int64_t bytes = (2 * w + 1) * h * 4;
+    return fits(bytes + 1023) && fits((int64_t)sizeof(RLE_SPRITE) + bytes);
 }
 
 // A bitmap (and a compiled sprite, stored the same way and kept as a
-// run-length copy): depth, width, height, then its pixels. Any size loads,
-// none at all included.
-static bool whole_bitmap(pack_bytes &in, int memory_per_pixel)
+// run-length copy): depth, width, height, then its pixels. The library
+// reads it into a picture of the stored depth, then converts that to one of
+// the game's. Any size loads, none at all included.
+static bool whole_bitmap(pack_bytes &in, bool compiled)
 {
     int per_pixel = stored_pixel_bytes((int16_t)in.mgetw());
     int64_t w = in.mgetw(), h = in.mgetw();
@@ -228,7 +240,7 @@ static bool whole_bitmap(pack_bytes &in, int memory_per_pixel)
         return refuse("a picture's header lies past its object");
     if (per_pixel < 0)
         return refuse("a picture of a depth the library cannot convert");
-    if (!fits(picture_block(w, h, memory_per_pixel)))
+    if (!picture_fits(w, h, 4) || (compiled && !run_length_copy_fits(w, h)))
         return refuse("a picture larger than the pack could fill");
     return in.skip(w * h * per_pixel) || refuse("a picture's pixels run past its object");
 }
@@ -259,7 +271,10 @@ static bool whole_rle_sprite(pack_bytes &in)
     if (block < 0)
         return refuse("a run-length sprite with a negative block, no room for its header");
     bool converted = depth != 0 && depth != 32;
-    if (!fits(block) || (converted && !fits(picture_block(w, h, 8))))
+    // (converted: drawn into a picture of its own depth, copied to one of
+    // the game's, and made a run-length sprite again)
+    if (!fits((int64_t)sizeof(RLE_SPRITE) + block) ||
+        (converted && !(picture_fits(w, h, 4) && run_length_copy_fits(w, h))))
         return refuse("a run-length sprite larger than the pack could fill");
     if (depth == 0)
         return true;
@@ -321,18 +336,25 @@ static bool whole_rle_sprite(pack_bytes &in)
 // ---------------------------------------------------------------- fonts
 
 // A font's glyph in colour (bytes_a_pixel 1 for 8-bit) or one bit a pixel
-// (0): width, height, then its rows.
+// (0): width, height, then its rows. The library keeps a one-bit glyph as
+// its header of 4 bytes and its rows, an 8-bit one as a picture, and
+// converts one of any other depth to the game's.
 static bool whole_glyph(pack_bytes &in, int per_pixel)
 {
     int64_t w = in.mgetw(), h = in.mgetw();
     if (!in.ok())
         return refuse("a glyph's size lies past its font");
-    // the library draws a one-bit glyph pixel by pixel until it has drawn
-    // its width: one with no width but some height it draws on without end
-    if (per_pixel == 0 && w == 0 && h > 0)
-        return refuse("a one-bit glyph with no width, which the library draws without end");
+    // the library keeps a one-bit glyph's width and height as 16-bit signed
+    // numbers, and draws it row by row until it has drawn its height, each
+    // row pixel by pixel until it has drawn its width: one with no width
+    // but some height, or a size past 32767 (negative there), it draws on
+    // without end
+    int16_t kept_w = (int16_t)w, kept_h = (int16_t)h;
+    if (per_pixel == 0 && (kept_h < 0 || (kept_h > 0 && kept_w <= 0)))
+        return refuse("a one-bit glyph of no width or of a size past 32767, "
+                      "which the library draws without end");
     int64_t bytes = per_pixel ? w * h * per_pixel : (w + 7) / 8 * h;
-    if (!fits(picture_block(w, h, 4)))
+    if (per_pixel ? !picture_fits(w, h, per_pixel == 1 ? 1 : 4) : !fits(4 + bytes))
         return refuse("a glyph larger than the pack could fill");
     return in.skip(bytes) || refuse("a glyph runs past its font");
 }
@@ -396,11 +418,11 @@ static bool whole_font(pack_bytes &in)
         int64_t w = in.mgetw(), h = in.mgetw();
         if (!in.ok())
             return refuse("a glyph's size lies past its font");
-        if (!fits(picture_block(w, h, 1)) || !in.skip(w * h))
+        if (!picture_fits(w, h, 1) || !in.skip(w * h))
             return refuse("a glyph runs past its font");
         tallest = h > tallest ? h : tallest;
     }
-    return glyphs == OLD_GLYPHS || fits(picture_block(8, tallest, 1)) ||
+    return glyphs == OLD_GLYPHS || picture_fits(8, tallest, 1) ||
            refuse("an older font's blank glyphs larger than the pack could fill");
 }
 
@@ -444,10 +466,10 @@ static bool whole_object(pack_bytes &in, int32_t type, int depth)
 {
     switch (type) {
     case DAT_BITMAP:
-        return whole_bitmap(in, 4);
+        return whole_bitmap(in, false);
     case DAT_C_SPRITE:
     case DAT_XC_SPRITE:
-        return whole_bitmap(in, 8);
+        return whole_bitmap(in, true);
     case DAT_RLE_SPRITE:
         return whole_rle_sprite(in);
     case DAT_FONT:

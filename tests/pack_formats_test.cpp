@@ -696,6 +696,30 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(0), false},
          true,
          ""},
+        // the library keeps a one-bit glyph's size as 16-bit signed numbers
+        {"font with a one-bit glyph 65535 wide and one row",
+         {DAT_FONT,
+          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(65535) + be16(1) +
+              std::string(8192, '\x55'),
+          false},
+         false,
+         "past 32767"},
+        {"font with a one-bit glyph 8 wide and 32768 rows",
+         {DAT_FONT,
+          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(8) + be16(32768) +
+              std::string(32768, '\x55'),
+          false},
+         false,
+         "past 32767"},
+        // kept as its rows, a bit a pixel: four bytes a pixel of it would be
+        // more than the pack could fill
+        {"font with a one-bit glyph 32767 wide and 120 rows",
+         {DAT_FONT,
+          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(32767) + be16(120) +
+              std::string(4096 * 120, '\x55'),
+          false},
+         true,
+         ""},
         {"second copy of the game's font", {DAT_FONT, font, false}, true, ""},
         {"object of the type that ends a list",
          {(uint32_t)DAT_END, "abcd", false},
