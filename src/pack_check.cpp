@@ -510,6 +510,12 @@ static bool whole_objects(pack_bytes &in, int depth, int64_t needed)
         if (type == DAT_PROPERTY) {
             in.mgetl(); // which property
             int64_t size = (int32_t)in.mgetl();
+            // the library allocates a property's bytes and one more for the
+            // end of its text, and writes that end at the size: with a
+            // size of -1, one byte before a block of none
+            if (in.ok() && size == -1)
+                return refuse(
+                    "a property of size -1, whose end the library writes before its block");
             if (!in.ok() || size < 0 || size > in.todo || !fits(size + 1))
                 return refuse("a property that claims more than the pack holds");
             if (!in.skip(size))

@@ -680,7 +680,12 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
          {DAT_RLE_SPRITE, be16(15) + be16(1) + be16(1) + be32(4) + "\x1f\x7c\x1f\xf8", false},
          false,
          "end"},
-        {"property claiming 0x7FFFFFFF bytes", {DAT_PROPERTY, "", false}, false, "property"},
+        {"property claiming 0x7FFFFFFF bytes",
+         {DAT_PROPERTY, big(0x7FFFFFFF), false},
+         false,
+         "property"},
+        // the library writes the end of its text at the size
+        {"property of size -1", {DAT_PROPERTY, big(0xFFFFFFFFu), false}, false, "before its block"},
         {"font with a one-bit and a colour range", {DAT_FONT, mixed, false}, false, "mixes"},
         {"font with no range", {DAT_FONT, be16(0) + be16(0), false}, false, "no ranges"},
         // the library loads it, but draws its glyph on without end
@@ -769,11 +774,12 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
             PacksWith d;
             std::vector<Object> objects = objects_of("pack3.dat");
             if (c.extra.type == DAT_PROPERTY) {
-                // a property's header then its claim, before the last object
+                // a property's header then its size (the case's bytes), before
+                // the last object
                 write_pack("pack3.dat", objects);
                 std::string raw = decoded("pack3.dat");
                 size_t last = headers_of(raw).back();
-                raw.insert(last, "prop" + std::string("NAME") + big(0x7FFFFFFF) + "x");
+                raw.insert(last, "prop" + std::string("NAME") + c.extra.bytes + "x");
                 encode("pack3.dat", raw);
             } else {
                 objects.push_back(c.extra);

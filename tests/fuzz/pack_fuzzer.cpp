@@ -244,11 +244,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // The refusals made on purpose, where the library may still load the pack;
-// three where it goes where the watch cannot see, the library not being
+// four where it goes where the watch cannot see, the library not being
 // built with the sanitizer: it writes a run-length sprite's header past a
 // negative block, reads the rows of an 8-bit block past its end as it
-// converts the sprite, and expands a stream that copies from window bytes
-// it never set (whatever its memory held); and a font with a glyph the
+// converts the sprite, expands a stream that copies from window bytes it
+// never set (whatever its memory held), and writes the end of a property
+// of size -1 before its block; and a font with a glyph the
 // library draws without end, which loads but which the game's own text may
 // never reach.
 static bool on_purpose(const char *why)
@@ -256,7 +257,8 @@ static bool on_purpose(const char *why)
     return std::strstr(why, "older font in an object compressed") ||
            std::strstr(why, "nested deeper") || std::strstr(why, "no room for its header") ||
            std::strstr(why, "rows run past its block") || std::strstr(why, "draws without end") ||
-           std::strstr(why, "copies bytes it never wrote");
+           std::strstr(why, "copies bytes it never wrote") ||
+           std::strstr(why, "writes before its block");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
