@@ -594,6 +594,13 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
         could_fill = pack_largest_block;
     }
     std::string font = objects_of("pack3.dat")[11].bytes;
+    // a font of one range holding one one-bit glyph of w x h
+    auto one_bit_glyph = [&](int w, int h) {
+        return Object{DAT_FONT,
+                      be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(w) + be16(h) +
+                          std::string((size_t)(w + 7) / 8 * h, '\x55'),
+                      false};
+    };
     std::string mixed = be16(0) + be16(2) + std::string(1, '\1') + big(32) + big(32) + be16(8) +
                         be16(1) + "\xff" + std::string(1, '\0') + big(33) + big(33) + be16(1) +
                         be16(1) + "\x07";
@@ -689,42 +696,18 @@ TEST_F(PackFormats, PacksAreCheckedAsTheLibraryReadsThem)
         {"font with a one-bit and a colour range", {DAT_FONT, mixed, false}, false, "mixes"},
         {"font with no range", {DAT_FONT, be16(0) + be16(0), false}, false, "no ranges"},
         // the library loads it, but draws its glyph on without end
-        {"font with a one-bit glyph of no width",
-         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(20), false},
-         false,
+        {"font with a one-bit glyph of no width", one_bit_glyph(0, 20), false, "no width"},
+        {"font with a one-bit glyph of no width and one row", one_bit_glyph(0, 1), false,
          "no width"},
-        {"font with a one-bit glyph of no width and one row",
-         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(1), false},
-         false,
-         "no width"},
-        {"font with a one-bit glyph of no size",
-         {DAT_FONT, be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(0) + be16(0), false},
-         true,
-         ""},
+        {"font with a one-bit glyph of no size", one_bit_glyph(0, 0), true, ""},
         // the library keeps a one-bit glyph's size as 16-bit signed numbers
-        {"font with a one-bit glyph 65535 wide and one row",
-         {DAT_FONT,
-          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(65535) + be16(1) +
-              std::string(8192, '\x55'),
-          false},
-         false,
+        {"font with a one-bit glyph 65535 wide and one row", one_bit_glyph(65535, 1), false,
          "past 32767"},
-        {"font with a one-bit glyph 8 wide and 32768 rows",
-         {DAT_FONT,
-          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(8) + be16(32768) +
-              std::string(32768, '\x55'),
-          false},
-         false,
+        {"font with a one-bit glyph 8 wide and 32768 rows", one_bit_glyph(8, 32768), false,
          "past 32767"},
         // kept as its rows, a bit a pixel: four bytes a pixel of it would be
         // more than the pack could fill
-        {"font with a one-bit glyph 32767 wide and 120 rows",
-         {DAT_FONT,
-          be16(0) + be16(1) + "\x01" + big(87) + big(87) + be16(32767) + be16(120) +
-              std::string(4096 * 120, '\x55'),
-          false},
-         true,
-         ""},
+        {"font with a one-bit glyph 32767 wide and 120 rows", one_bit_glyph(32767, 120), true, ""},
         {"second copy of the game's font", {DAT_FONT, font, false}, true, ""},
         {"object of the type that ends a list",
          {(uint32_t)DAT_END, "abcd", false},
