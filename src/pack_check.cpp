@@ -337,7 +337,7 @@ static bool whole_rle_sprite(pack_bytes &in)
 
 // A font's glyph in colour (bytes_a_pixel 1 for 8-bit) or one bit a pixel
 // (0): width, height, then its rows. The library keeps a one-bit glyph as
-// its header of 4 bytes and its rows, an 8-bit one as a picture, and
+// its header (its size) and its rows, an 8-bit one as a picture, and
 // converts one of any other depth to the game's.
 static bool whole_glyph(pack_bytes &in, int per_pixel)
 {
@@ -354,7 +354,8 @@ static bool whole_glyph(pack_bytes &in, int per_pixel)
         return refuse("a one-bit glyph of no width or of a size past 32767, "
                       "which the library draws without end");
     int64_t bytes = per_pixel ? w * h * per_pixel : (w + 7) / 8 * h;
-    if (per_pixel ? !picture_fits(w, h, per_pixel == 1 ? 1 : 4) : !fits(4 + bytes))
+    if (per_pixel ? !picture_fits(w, h, per_pixel == 1 ? 1 : 4)
+                  : !fits((int64_t)sizeof(FONT_GLYPH) + bytes))
         return refuse("a glyph larger than the pack could fill");
     return in.skip(bytes) || refuse("a glyph runs past its font");
 }
