@@ -315,13 +315,25 @@ void stop_music(int sound_num);
 // decoded by another that checks every read, every size and every value.
 
 enum {
-    PROTOCOL_VERSION = 1,
+    PROTOCOL_VERSION = 2,
+    JOIN_CODE_MIN = 6,          // letters and digits a host's own code has at least
     JOIN_CODE_MAX = 16,         // letters and digits
+    DEFAULT_CODE_LENGTH = 8,    // 40 bits: 8 of 32 letters and digits
     DIGEST_BYTES = 8,           // the packs' digest
-    MOST_FRAME_PACKET = 1 << 18 // compressed bytes of one frame
+    MOST_JOIN_BYTES = 3 + DIGEST_BYTES + 1 + JOIN_CODE_MAX, // the longest join
+    MOST_CONTROLS_BYTES = 8,    // controls are this long, always
+    // a frame's compressed steps: never more than its steps could take
+    // compressed on their own (zlib's bound), so that every frame the
+    // recorder keeps fits
+    MOST_FRAME_PACKET = MOST_FRAME_STEPS + MOST_FRAME_STEPS / 1000 + 64,
+    MOST_FRAME_MESSAGE = 9 + MOST_FRAME_PACKET, // a frame's message, with its head
+    KNOCK_BYTES = 24,           // a knock, never shorter than its answer
+    TICKET_BYTES = 9,
 };
-enum net_message { MSG_JOIN = 1, MSG_WELCOME, MSG_REFUSE, MSG_CONTROLS, MSG_FRAME, MSG_SOUND };
-enum refusal { REFUSED_CODE = 1, REFUSED_FULL, REFUSED_PACKS, REFUSED_PROTOCOL };
+enum net_message {
+    MSG_JOIN = 1, MSG_WELCOME, MSG_REFUSE, MSG_CONTROLS, MSG_FRAME, MSG_SOUND, MSG_ALIVE
+};
+enum refusal { REFUSED_CODE = 1, REFUSED_FULL, REFUSED_PACKS, REFUSED_PROTOCOL, REFUSED_AWAY };
 
 // Reads that fail, and keep failing, once past the end.
 struct wire_reader {
@@ -366,7 +378,12 @@ struct sound_msg {
 };
 
 int message_type(const uint8_t *p, size_t n); // 0 for an empty message
-bool join_code_valid(const char *code);
+bool join_code_valid(const char *code); // 1 to JOIN_CODE_MAX capitals and digits
+// A code as a player types it (either case, dashes anywhere) in its one
+// form: capitals and digits; false when anything else is left.
+bool read_join_code(const char *typed, char code[JOIN_CODE_MAX + 1]);
+// A code grouped for reading, four by four: "K7Q2-X9AB".
+std::string grouped_code(const char *code);
 void encode_join(wire_writer &w, const join_msg &m);
 bool decode_join(const uint8_t *p, size_t n, join_msg &m); // another version: only that is read
 void encode_welcome(wire_writer &w, int seat);
@@ -379,6 +396,19 @@ void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t 
 bool decode_frame(const uint8_t *p, size_t n, frame_msg &m);
 void encode_sound(wire_writer &w, const sound_msg &m);
 bool decode_sound(const uint8_t *p, size_t n, sound_msg &m);
+// The host's word that it is there, when it has nothing else to send, with
+// the newest frame it has.
+void encode_alive(wire_writer &w, uint32_t newest);
+bool decode_alive(const uint8_t *p, size_t n, uint32_t &newest);
+// Before ENet's handshake, outside ENet: a client knocks at the host's port
+// and gets a ticket, which its handshake must carry. The ticket proves that
+// the client reads what is sent to its address; the answer is never larger
+// than the knock. Neither starts as an ENet datagram to the host can.
+bool is_knock_or_ticket(const uint8_t *p, size_t n);
+void encode_knock(wire_writer &w);
+bool decode_knock(const uint8_t *p, size_t n, int &version);
+void encode_ticket(wire_writer &w, uint32_t ticket);
+bool decode_ticket(const uint8_t *p, size_t n, uint32_t &ticket);
 // A frame's steps compressed against those of the frame it is told against
 // (NULL: on their own), and back again.
 bool squeeze_steps(const std::vector<uint8_t> &steps, const std::vector<uint8_t> *base,
@@ -392,12 +422,23 @@ bool unsqueeze_steps(const uint8_t *data, size_t n, const std::vector<uint8_t> *
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetAddress ENetAddress;
 enum { NET_DEFAULT_PORT = 24380, CHANNEL_SURE = 0, CHANNEL_FAST = 1, NET_CHANNELS = 2 };
 
+long net_clock(); // milliseconds, from an arbitrary start, never going back
 bool net_start();                                           // ENet, once
 ENetHost *open_port(int port, int peers, size_t most_packet); // a host's port
 ENetHost *open_link(size_t most_packet);                    // a client's end
-void send_to(ENetPeer *peer, int channel, const wire_writer &w);
+// False when ENet does not take the message (too large, or out of memory).
+bool send_to(ENetPeer *peer, int channel, const wire_writer &w);
+// A client's knock at the host's port (see encode_knock), before ENet's
+// handshake, and the host's answer: ticket_in reads what has come to the
+// link's socket, true once the ticket is among it. get_ticket knocks every
+// KNOCK_AGAIN_MS until the ticket comes or ms have passed.
+enum { KNOCK_AGAIN_MS = 250 };
+void knock(ENetHost *link, const ENetAddress &host);
+bool ticket_in(ENetHost *link, const ENetAddress &host, uint32_t &ticket);
+bool get_ticket(ENetHost *link, const ENetAddress &host, int ms, uint32_t &ticket);
 // Waits until the link has something to read, or `wake` (an eventfd; -1
 // for none) is written, or ms have passed.
 void wait_on(ENetHost *link, int wake, int ms);
@@ -422,12 +463,14 @@ void draw_host_banner(BITMAP *dst);
 // ========================================================== net_client
 // A client of a network game: the whole run of a game started with --join.
 
-extern char join_host[256]; // --join HOST[:PORT]
+extern char join_host[256]; // --join HOST[:PORT] ([ADDRESS]:PORT), the host alone
+extern bool join_ipv6;      // HOST is an IPv6 address, which the game cannot reach
 extern int join_port;
 extern char join_code[JOIN_CODE_MAX + 1]; // --code
 int play_as_client(); // returns the exit status
-// A frame or a sound from the host, checked whole before use: a newer frame
-// is shown, a sound played; false for anything else.
+// A frame, a sound or word that it is there from the host, checked whole
+// before use: a newer frame is shown, a sound played; false for anything
+// else.
 bool host_message_in(const uint8_t *data, size_t n);
 void forget_frames(); // as before the first frame
 

@@ -9,6 +9,7 @@
 #include "main.h"
 
 char join_host[256];
+bool join_ipv6;
 int join_port = NET_DEFAULT_PORT;
 char join_code[JOIN_CODE_MAX + 1];
 
@@ -106,8 +107,13 @@ static bool sound_in(const uint8_t *data, size_t n)
 
 bool host_message_in(const uint8_t *data, size_t n)
 {
-    int type = message_type(data, n);
-    return type == MSG_FRAME ? frame_in(data, n) : type == MSG_SOUND ? sound_in(data, n) : false;
+    uint32_t newest;
+    switch (message_type(data, n)) {
+    case MSG_FRAME: return frame_in(data, n);
+    case MSG_SOUND: return sound_in(data, n);
+    case MSG_ALIVE: return decode_alive(data, n, newest);
+    default: return false;
+    }
 }
 
 void forget_frames()
@@ -123,6 +129,7 @@ static const char *why_refused(int why)
     case REFUSED_CODE: return "The join code is wrong.";
     case REFUSED_FULL: return "The game is full: no joystick place is free.";
     case REFUSED_PACKS: return "This game's packs differ from the host's.";
+    case REFUSED_AWAY: return "The host has sent this game away.";
     default: return "This game's version differs from the host's.";
     }
 }
@@ -140,17 +147,17 @@ static int ending(int status, long ms, const char *first, const char *second = N
 int play_as_client()
 {
     char where[300];
-    std::snprintf(where, sizeof where, "%s:%d", join_host, join_port);
+    std::snprintf(where, sizeof where, join_ipv6 ? "[%s]:%d" : "%s:%d", join_host, join_port);
+    if (join_ipv6)
+        return ending(1, REFUSED_MS, "IPv6 addresses are not supported:", where);
     ENetAddress address;
-    ENetHost *link = open_link(MOST_FRAME_PACKET + 64);
-    if (!link || enet_address_set_host(&address, join_host) != 0)
-        return ending(1, REFUSED_MS, "No game can be reached at", where);
-    address.port = (enet_uint16)join_port;
-    ENetPeer *host = enet_host_connect(link, &address, NET_CHANNELS, 0);
-    if (!host) {
-        enet_host_destroy(link);
+    ENetHost *link = open_link(MOST_FRAME_MESSAGE);
+    if (!link || enet_address_set_host(&address, join_host) != 0) {
+        if (link)
+            enet_host_destroy(link);
         return ending(1, REFUSED_MS, "No game can be reached at", where);
     }
+    address.port = (enet_uint16)join_port;
     say("Joining the game at", where);
 
     join_msg join = join_msg();
@@ -159,10 +166,30 @@ int play_as_client()
     std::memcpy(join.code, join_code, sizeof join.code);
 
     int status = -1;
+    ENetPeer *host = NULL; // none while it knocks for its ticket
     bool connected = false, joined = false;
-    long started = now_ms(), heard = started, controls_at = 0;
+    long started = now_ms(), heard = started, controls_at = 0, knocked = -KNOCK_AGAIN_MS;
     controls_msg sent = {0, 0, 0, 0};
     while (status < 0) {
+        long now = now_ms();
+        if (!host) {
+            uint32_t ticket;
+            if (now - knocked >= KNOCK_AGAIN_MS) {
+                knock(link, address);
+                knocked = now;
+            }
+            wait_on(link, -1, 2);
+            if (ticket_in(link, address, ticket)) {
+                host = enet_host_connect(link, &address, NET_CHANNELS, ticket);
+                if (!host)
+                    status = ending(1, REFUSED_MS, "No game can be reached at", where);
+            } else if (key[KEY_ESC]) {
+                status = 0;
+            } else if (now - started > ANSWER_MS) {
+                status = ending(1, REFUSED_MS, "No game answers at", where);
+            }
+            continue;
+        }
         wait_on(link, -1, 2); // a key goes out within 2 ms of being seen
         ENetEvent ev;
         while (status < 0 && enet_host_service(link, &ev, 0) > 0) {
@@ -179,23 +206,26 @@ int play_as_client()
                 const uint8_t *data = ev.packet->data;
                 size_t n = ev.packet->dataLength;
                 int seat, why;
-                heard = now_ms();
-                if (!joined && decode_welcome(data, n, seat)) {
+                // only what the host could have sent shows that it is there
+                if (decode_refuse(data, n, why)) {
+                    status = why == REFUSED_AWAY
+                                 ? ending(1, REFUSED_MS, why_refused(why))
+                                 : ending(1, REFUSED_MS, "The host refused to let this game join:",
+                                          why_refused(why));
+                } else if (!joined && decode_welcome(data, n, seat)) {
                     joined = true;
+                    heard = now_ms();
                     std::printf("Joined the game at %s: joystick place %d\n", where, seat + 3);
                     std::fflush(stdout);
-                } else if (!joined && decode_refuse(data, n, why)) {
-                    status = ending(1, REFUSED_MS, "The host refused to let this game join:",
-                                    why_refused(why));
-                } else if (joined) {
-                    host_message_in(data, n);
+                } else if (joined && host_message_in(data, n)) {
+                    heard = now_ms();
                 }
                 enet_packet_destroy(ev.packet);
             }
         }
         if (status >= 0)
             break;
-        long now = now_ms();
+        now = now_ms();
         if (key[KEY_ESC]) {
             // leaving: the host lets the seat go at once
             enet_peer_disconnect(host, 0);
@@ -221,7 +251,8 @@ int play_as_client()
             }
         }
     }
-    enet_peer_reset(host);
+    if (host)
+        enet_peer_reset(host);
     enet_host_destroy(link);
     return status;
 }

@@ -2,14 +2,17 @@
 //
 // It sees the game through three doors only: each presented frame, as its
 // drawing steps (frame_steps_out); the sound calls (sound_sent); and the
-// joystick seats it feeds. Everything a peer sends is checked before use; a
+// joystick seats it feeds. Every datagram passes the gate (net_gate.h)
+// before ENet reads it; every message a peer sends is checked before use; a
 // peer that has not passed the join code is read for a join only.
 #include <cerrno>
+#include <cstdarg>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <arpa/inet.h>
 #include <enet/enet.h>
@@ -19,6 +22,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 #include "main.h"
+#include "net_gate.h"
 
 bool hosting;
 const char *hosting_error = "";
@@ -26,21 +30,18 @@ int host_port = NET_DEFAULT_PORT;
 char host_code[JOIN_CODE_MAX + 1];
 
 enum {
-    PEERS = SEATS + 6,    // the seats, and room for those still joining or refused
+    PEERS = SEATS + 26,   // the seats, and room for those still joining or refused
     KEPT_FRAMES = 32,     // frames a client may be told against
     JOIN_WITHIN_MS = 3000,
     SILENT_MS = 1500,     // a client heard from less often is gone
     RESEND_MS = 100,      // a frame not confirmed is sent again
     ALIVE_MS = 100,       // an idle host still sends this often
+    EVENTS_A_PASS = 64,   // then the deadlines, frames and sounds have their turn
+    LEAVING_MS = 1000,    // a client sent away has this long to take its leave
+    SEND_AWAY_MS = 3000,  // after K, a place's number sends that player away
 };
 
-typedef std::chrono::steady_clock clock_type;
-static long now_ms()
-{
-    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
-               clock_type::now().time_since_epoch())
-        .count();
-}
+static long now_ms() { return net_clock(); }
 
 // ------------------------------------------------ what the game hands over
 
@@ -96,10 +97,12 @@ static void sound_handed(sound_call call, int num)
 
 struct peer_state {
     ENetPeer *peer; // NULL: the place is free
+    enet_uint32 connect_id; // the connection it is about
     bool joined;
     bool refused;   // told why not, and on its way out
+    bool leaving;   // sent away: its seat is free, it has LEAVING_MS to go
     int seat;
-    long since;      // connected at
+    long since;      // connected at (sent away at, when leaving)
     long heard;      // last heard from
     uint32_t seen;   // the newest frame it confirmed
     uint32_t sent;   // the newest frame sent to it
@@ -117,16 +120,56 @@ static peer_state *state_of(ENetPeer *peer)
     return i < PEERS ? &peers[i] : NULL;
 }
 
-static void let_go(peer_state &p)
+static std::string where(const ENetAddress &a)
 {
-    if (p.joined)
+    char ip[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &a.host, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+// One line on standard output: joins, leaves, refusals.
+static void note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void note(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::putchar('\n');
+    std::fflush(stdout);
+}
+
+static void let_go(peer_state &p, const char *why)
+{
+    if (p.joined) {
         free_remote_seat(p.seat);
+        note("Place %d left: %s (%s)", p.seat + 3, where(p.peer->address).c_str(), why);
+    }
+    if (p.peer)
+        gate_joined(p.peer, false);
     p = peer_state();
+}
+
+static const char *refusal_text(int why)
+{
+    switch (why) {
+    case REFUSED_CODE: return "wrong join code";
+    case REFUSED_FULL: return "no place free";
+    case REFUSED_PACKS: return "other packs";
+    case REFUSED_AWAY: return "sent away";
+    default: return "another version of the game";
+    }
 }
 
 static void refuse(peer_state &p, int why)
 {
     p.refused = true;
+    note("Refused a join from %s: %s", where(p.peer->address).c_str(), refusal_text(why));
+    if (!gate_wrong_code(p.peer->address.host)) {
+        enet_peer_reset(p.peer); // ignored from now on: told nothing more
+        p = peer_state();
+        return;
+    }
     wire_writer w;
     encode_refuse(w, why);
     send_to(p.peer, CHANNEL_SURE, w);
@@ -157,6 +200,8 @@ static void joining(peer_state &p, const uint8_t *data, size_t n)
     p.seat = seat;
     p.seen = 0;
     p.sent = 0;
+    gate_joined(p.peer, true);
+    note("Place %d joined: %s", seat + 3, where(p.peer->address).c_str());
     wire_writer w;
     encode_welcome(w, seat);
     send_to(p.peer, CHANNEL_SURE, w);
@@ -177,7 +222,7 @@ static void joining(peer_state &p, const uint8_t *data, size_t n)
 static void received(peer_state &p, const uint8_t *data, size_t n)
 {
     if (!p.joined) {
-        if (!p.refused && message_type(data, n) == MSG_JOIN)
+        if (!p.refused && !p.leaving && message_type(data, n) == MSG_JOIN)
             joining(p, data, n);
         return;
     }
@@ -196,7 +241,8 @@ static void received(peer_state &p, const uint8_t *data, size_t n)
 // Sends every joined client the newest frame, if it lacks it, and keeps the
 // quiet ones aware that the host is there. Clients that confirmed the same
 // frame share one compression. The frames are copied out of the game's
-// hands first, so the game never waits on a compression.
+// hands first, so the game never waits on a compression. A frame ENet does
+// not take is not counted as sent: it goes again.
 static void frames_out(long now)
 {
     peer_state *due[PEERS];
@@ -204,39 +250,49 @@ static void frames_out(long now)
     int n = 0;
     kept_frame frame;
     kept_frame bases[PEERS];
+    uint32_t have;
     {
         std::lock_guard<std::mutex> hold(handed);
-        if (!newest)
-            return;
+        have = newest;
         for (peer_state &p : peers) {
             if (!p.peer || !p.joined)
                 continue;
-            bool lacks = p.seen < newest;
-            if (lacks ? p.sent == newest && now - p.sent_at < RESEND_MS
-                      : now - p.sent_at < ALIVE_MS)
+            if (!have || p.seen >= have) { // nothing new for it: only word that the host is there
+                if (now - p.sent_at >= ALIVE_MS) {
+                    wire_writer w;
+                    encode_alive(w, have);
+                    if (send_to(p.peer, CHANNEL_FAST, w))
+                        p.sent_at = now;
+                }
+                continue;
+            }
+            if (p.sent == have && now - p.sent_at < RESEND_MS)
                 continue;
             uint32_t b = p.seen;
-            if (!b || newest - b >= KEPT_FRAMES || kept[b % KEPT_FRAMES].number != b)
+            if (!b || have - b >= KEPT_FRAMES || kept[b % KEPT_FRAMES].number != b)
                 b = 0;
             bases[n] = b ? kept[b % KEPT_FRAMES] : kept_frame();
             base_of[n] = b;
             due[n++] = &p;
         }
-        frame = kept[newest % KEPT_FRAMES];
+        if (n)
+            frame = kept[have % KEPT_FRAMES];
     }
     std::vector<uint8_t> squeezed;
     for (int i = 0; i < n; i++) {
         if (!due[i])
             continue;
         wire_writer w;
-        if (!squeeze_steps(frame.steps, base_of[i] ? &bases[i].steps : NULL, squeezed))
+        if (!squeeze_steps(frame.steps, base_of[i] ? &bases[i].steps : NULL, squeezed) ||
+            squeezed.size() > MOST_FRAME_PACKET)
             continue;
         encode_frame(w, frame.number, base_of[i], squeezed.data(), squeezed.size());
         for (int j = i; j < n; j++)
             if (due[j] && base_of[j] == base_of[i]) {
-                send_to(due[j]->peer, CHANNEL_FAST, w);
-                due[j]->sent = frame.number;
-                due[j]->sent_at = now;
+                if (send_to(due[j]->peer, CHANNEL_FAST, w)) {
+                    due[j]->sent = frame.number;
+                    due[j]->sent_at = now;
+                }
                 due[j] = NULL;
             }
     }
@@ -258,23 +314,94 @@ static void sounds_out()
     }
 }
 
+// ------------------------------------------------------- sending away
+
+// The client in the place (3 to 8) is sent away: told so, its seat free at
+// once, its address not let in again while this game runs.
+static void send_away(int place)
+{
+    for (peer_state &p : peers) {
+        if (!p.peer || !p.joined || p.seat != place - 3)
+            continue;
+        free_remote_seat(p.seat);
+        gate_joined(p.peer, false);
+        gate_ban(p.peer->address.host);
+        note("Place %d left: %s (sent away)", place, where(p.peer->address).c_str());
+        wire_writer w;
+        encode_refuse(w, REFUSED_AWAY);
+        send_to(p.peer, CHANNEL_SURE, w);
+        enet_peer_disconnect_later(p.peer, 0);
+        p.joined = false;
+        p.leaving = true;
+        p.since = now_ms();
+    }
+}
+
+// The host's keys for it: K, then within a few seconds the place's number
+// (3 to 8, on the main keys or the pad). Watched on this thread, so that it
+// works at any screen, even one that waits for a stick to let go.
+static void watch_keys(long now)
+{
+    static long armed = -SEND_AWAY_MS;
+    static bool was_down[7]; // K, then the places 3 to 8
+    bool down[7] = {key[KEY_K] != 0};
+    for (int i = 1; i < 7; i++)
+        down[i] = key[KEY_3 + i - 1] || key[KEY_3_PAD + i - 1];
+    if (down[0] && !was_down[0])
+        armed = now;
+    for (int i = 1; i < 7; i++)
+        if (down[i] && !was_down[i] && now - armed < SEND_AWAY_MS) {
+            send_away(i + 2);
+            armed = -SEND_AWAY_MS;
+        }
+    std::memcpy(was_down, down, sizeof down);
+}
+
 // --------------------------------------------------------------- the thread
+
+// Peers past their time: a client gone silent, a peer that has not joined
+// in time, one sent away that has not gone, one the gate let go.
+static void deadlines(long now)
+{
+    for (peer_state &p : peers) {
+        if (!p.peer)
+            continue;
+        if (p.peer->state == ENET_PEER_STATE_DISCONNECTED || p.peer->connectID != p.connect_id) {
+            let_go(p, "it sent more than a player sends");
+            continue;
+        }
+        const char *why = p.joined && now - p.heard > SILENT_MS      ? "gone silent"
+                          : p.leaving && now - p.since > LEAVING_MS  ? "sent away"
+                          : !p.joined && !p.leaving && now - p.since > JOIN_WITHIN_MS ? "no join"
+                                                                                      : NULL;
+        if (why) {
+            enet_peer_reset(p.peer);
+            let_go(p, why);
+        }
+    }
+}
 
 static void serve()
 {
     while (!stopping) {
         wait_on(port_link, wake_fd, 10);
         ENetEvent ev;
-        while (enet_host_service(port_link, &ev, 0) > 0) {
+        for (int events = 0; events < EVENTS_A_PASS && enet_host_service(port_link, &ev, 0) > 0;
+             events++) {
             peer_state *p = state_of(ev.peer);
-            if (!p)
+            if (!p) {
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(ev.packet);
                 continue;
+            }
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                 *p = peer_state();
                 p->peer = ev.peer;
+                p->connect_id = ev.peer->connectID;
                 p->since = p->heard = now_ms();
             } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                let_go(*p);
+                if (p->peer == ev.peer)
+                    let_go(*p, "it left");
             } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 if (p->peer == ev.peer)
                     received(*p, ev.packet->data, ev.packet->dataLength);
@@ -282,15 +409,9 @@ static void serve()
             }
         }
         long now = now_ms();
-        for (peer_state &p : peers) {
-            if (!p.peer)
-                continue;
-            bool gone = p.joined ? now - p.heard > SILENT_MS : now - p.since > JOIN_WITHIN_MS;
-            if (gone) {
-                enet_peer_reset(p.peer);
-                let_go(p);
-            }
-        }
+        gate_tick(now);
+        watch_keys(now);
+        deadlines(now);
         sounds_out();
         frames_out(now);
         enet_host_flush(port_link);
@@ -303,16 +424,18 @@ static void serve()
 
 // ---------------------------------------------------------- starting, ending
 
+// DEFAULT_CODE_LENGTH of 32 letters and digits, none that reads as another
+// (no I, O, 0 or 1): 5 bits each.
 static void random_code(char *code)
 {
     static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    unsigned char bytes[5];
+    unsigned char bytes[DEFAULT_CODE_LENGTH];
     if (getrandom(bytes, sizeof bytes, 0) != (ssize_t)sizeof bytes)
         for (unsigned char &b : bytes)
             b = (unsigned char)(now_ms() * 131 + (long)&b);
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < DEFAULT_CODE_LENGTH; i++)
         code[i] = letters[bytes[i] % 32];
-    code[5] = 0;
+    code[DEFAULT_CODE_LENGTH] = 0;
 }
 
 // The machine's own addresses (or the loopback one), for the banner and
@@ -336,7 +459,7 @@ static std::vector<std::string> addresses()
     return out;
 }
 
-static char banner[2][64];
+static char banner[3][64];
 
 bool start_hosting()
 {
@@ -344,7 +467,7 @@ bool start_hosting()
         random_code(host_code);
     errno = 0;
     // (ENet's one limit is for what goes out as well: a whole frame)
-    port_link = open_port(host_port, PEERS, MOST_FRAME_PACKET + 64);
+    port_link = open_port(host_port, PEERS, MOST_FRAME_MESSAGE);
     if (!port_link) {
         hosting_error = errno ? std::strerror(errno) : "the port cannot be opened";
         std::fprintf(stderr, "detonix: cannot host on port %d: %s\n", host_port, hosting_error);
@@ -353,20 +476,26 @@ bool start_hosting()
     ENetAddress bound;
     if (enet_socket_get_address(port_link->socket, &bound) == 0)
         host_port = bound.port; // port 0: whichever was free
+    if (!gate_open(port_link))
+        std::fprintf(stderr, "detonix: the kernel does not filter the game's port: a flood costs more\n");
     wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::vector<std::string> here = addresses();
-    std::printf("Hosting a network game on port %d, join code %s\n", host_port, host_code);
+    std::string code = grouped_code(host_code);
+    std::printf("Hosting a network game on port %d, join code %s\n", host_port, code.c_str());
     for (const std::string &ip : here)
         std::printf("Players join with: detonix --join %s:%d --code %s\n", ip.c_str(), host_port,
-                    host_code);
+                    code.c_str());
+    std::printf("To send a player away: K, then the place's number (3 to 8)\n");
     std::fflush(stdout);
     std::snprintf(banner[0], sizeof banner[0], "%s:%d", here[0].c_str(), host_port);
-    std::snprintf(banner[1], sizeof banner[1], "Code: %s", host_code);
+    std::snprintf(banner[1], sizeof banner[1], "Code: %s", code.c_str());
+    std::snprintf(banner[2], sizeof banner[2], "K, then 3-8: send away");
     frame_steps_out = frame_handed;
     sound_sent = sound_handed;
     recording_steps = true;
     stopping = false;
     worker = std::thread(serve);
+    pthread_setname_np(worker.native_handle(), "detonix-net"); // as the bench finds it
     return true;
 }
 
@@ -381,7 +510,9 @@ void stop_hosting()
     wake();
     worker.join();
     for (peer_state &p : peers)
-        let_go(p);
+        if (p.peer)
+            let_go(p, "the game is over");
+    gate_close();
     enet_host_destroy(port_link);
     port_link = NULL;
     close(wake_fd);
@@ -398,6 +529,6 @@ void draw_host_banner(BITMAP *dst)
 {
     if (!port_link)
         return;
-    text(dst, font1, banner[0], 5, 3, makecol(0, 0, 100));
-    text(dst, font1, banner[1], 5, 19, makecol(0, 0, 100));
+    for (int line = 0; line < 3; line++)
+        text(dst, font1, banner[line], 5, 3 + 16 * line, makecol(0, 0, 100));
 }

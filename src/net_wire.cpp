@@ -105,6 +105,31 @@ bool join_code_valid(const char *code)
     return true;
 }
 
+bool read_join_code(const char *typed, char code[JOIN_CODE_MAX + 1])
+{
+    size_t n = 0;
+    for (const char *c = typed; *c; c++) {
+        if (*c == '-')
+            continue;
+        if (n == JOIN_CODE_MAX)
+            return false;
+        code[n++] = *c >= 'a' && *c <= 'z' ? (char)(*c - 'a' + 'A') : *c;
+    }
+    code[n] = 0;
+    return join_code_valid(code);
+}
+
+std::string grouped_code(const char *code)
+{
+    std::string out;
+    for (size_t i = 0; code[i]; i++) {
+        if (i && i % 4 == 0)
+            out += '-';
+        out += code[i];
+    }
+    return out;
+}
+
 void encode_join(wire_writer &w, const join_msg &m)
 {
     w.u8(MSG_JOIN);
@@ -164,7 +189,7 @@ bool decode_refuse(const uint8_t *p, size_t n, int &why)
     wire_reader r(p, n);
     unsigned type, v;
     if (!r.u8(type) || type != MSG_REFUSE || !r.u8(v) || r.left != 0 || v < REFUSED_CODE ||
-        v > REFUSED_PROTOCOL)
+        v > REFUSED_AWAY)
         return false;
     why = (int)v;
     return true;
@@ -237,6 +262,76 @@ bool decode_sound(const uint8_t *p, size_t n, sound_msg &m)
         return false;
     m.call = (int)call;
     m.num = (int)num;
+    return true;
+}
+
+void encode_alive(wire_writer &w, uint32_t newest)
+{
+    w.u8(MSG_ALIVE);
+    w.u32(newest);
+}
+
+bool decode_alive(const uint8_t *p, size_t n, uint32_t &newest)
+{
+    wire_reader r(p, n);
+    unsigned type;
+    uint32_t v;
+    if (!r.u8(type) || type != MSG_ALIVE || !r.u32(v) || r.left != 0)
+        return false;
+    newest = v;
+    return true;
+}
+
+// ------------------------------------------------- knocks, outside ENet
+
+// "DTNX", then 'k' and the protocol version (and nothing, up to the knock's
+// length), or 'T' and the ticket. As an ENet datagram, "DT" would be one
+// compressed for peer 1108: no host of ours has such a peer, or compresses.
+static const uint8_t KNOCK_MAGIC[4] = {'D', 'T', 'N', 'X'};
+
+bool is_knock_or_ticket(const uint8_t *p, size_t n)
+{
+    return n >= 5 && std::memcmp(p, KNOCK_MAGIC, 4) == 0;
+}
+
+void encode_knock(wire_writer &w)
+{
+    size_t start = w.out.size();
+    w.bytes(KNOCK_MAGIC, 4);
+    w.u8('k');
+    w.u16(PROTOCOL_VERSION);
+    w.out.resize(start + KNOCK_BYTES, 0);
+}
+
+bool decode_knock(const uint8_t *p, size_t n, int &version)
+{
+    wire_reader r(p, n);
+    const uint8_t *magic;
+    unsigned kind, v;
+    if (n != KNOCK_BYTES || !r.take(magic, 4) || std::memcmp(magic, KNOCK_MAGIC, 4) != 0 ||
+        !r.u8(kind) || kind != 'k' || !r.u16(v))
+        return false;
+    version = (int)v;
+    return true;
+}
+
+void encode_ticket(wire_writer &w, uint32_t ticket)
+{
+    w.bytes(KNOCK_MAGIC, 4);
+    w.u8('T');
+    w.u32(ticket);
+}
+
+bool decode_ticket(const uint8_t *p, size_t n, uint32_t &ticket)
+{
+    wire_reader r(p, n);
+    const uint8_t *magic;
+    unsigned kind;
+    uint32_t v;
+    if (!r.take(magic, 4) || std::memcmp(magic, KNOCK_MAGIC, 4) != 0 || !r.u8(kind) ||
+        kind != 'T' || !r.u32(v) || r.left != 0)
+        return false;
+    ticket = v;
     return true;
 }
 

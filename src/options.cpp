@@ -44,36 +44,58 @@ static bool take_port(const char *value)
     return true;
 }
 
-// The join code, in capitals whichever way it is typed.
+// Why the last value an option did not take was wrong, when it says more
+// than that it was not taken; "" otherwise.
+static const char *not_taken = "";
+
+// The join code, in capitals whichever way it is typed, dashes left out.
 static bool take_code(const char *value)
 {
     char code[JOIN_CODE_MAX + 1];
-    size_t n = std::strlen(value);
-    if (n > JOIN_CODE_MAX)
+    if (!read_join_code(value, code)) {
+        not_taken = "a code is letters and digits (dashes are left out), 16 at most";
         return false;
-    for (size_t i = 0; i <= n; i++)
-        code[i] = value[i] >= 'a' && value[i] <= 'z' ? (char)(value[i] - 'a' + 'A') : value[i];
-    if (!join_code_valid(code))
+    }
+    if (std::strlen(code) < JOIN_CODE_MIN) {
+        not_taken = "a code has at least 6 letters and digits, so that it cannot be guessed";
         return false;
+    }
     std::memcpy(host_code, code, sizeof code);
     std::memcpy(join_code, code, sizeof code);
     return true;
 }
 
-// HOST or HOST:PORT; HOST a name or an address, never empty.
+// HOST, HOST:PORT or [ADDRESS]:PORT; HOST a name or an address, never
+// empty. An IPv6 address is taken, and marked: the game says it cannot
+// reach it.
 static bool take_join(const char *value)
 {
-    const char *colon = std::strrchr(value, ':');
-    size_t n = colon ? (size_t)(colon - value) : std::strlen(value);
+    const char *host = value, *end, *port = NULL;
+    if (*value == '[') {
+        host = value + 1;
+        end = std::strchr(host, ']');
+        if (!end || (end[1] && end[1] != ':'))
+            return false;
+        if (end[1] == ':')
+            port = end + 2;
+    } else {
+        const char *colon = std::strchr(value, ':');
+        bool several = colon && std::strchr(colon + 1, ':');
+        end = several || !colon ? value + std::strlen(value) : colon;
+        if (colon && !several)
+            port = colon + 1;
+    }
+    size_t n = (size_t)(end - host);
     if (n == 0 || n >= sizeof join_host)
         return false;
     for (size_t i = 0; i < n; i++)
-        if (value[i] <= ' ' || value[i] > '~')
+        if (host[i] <= ' ' || host[i] > '~')
             return false;
-    if (colon && !port_of(colon + 1, join_port))
+    if (port && !port_of(port, join_port))
         return false;
-    std::memcpy(join_host, value, n);
+    std::memcpy(join_host, host, n);
     join_host[n] = 0;
+    join_ipv6 = std::memchr(host, ':', n) != NULL;
     return true;
 }
 
@@ -81,7 +103,7 @@ const game_option options[] = {
     {"--window", NULL, "play in a window of 1024 x 768 instead of full screen", take_window},
     {"--host", NULL, "host a network game: friends join it from their machines", take_host},
     {"--join", "HOST[:PORT]", "join the network game hosted at HOST", take_join},
-    {"--code", "CODE", "the join code: the host's own choice, or the one it gave", take_code},
+    {"--code", "CODE", "the join code: the host's own choice (6 letters and digits at least), or the one it gave", take_code},
     {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
     {"--help", NULL, "show this help and end", NULL},
     {NULL, NULL, NULL, NULL},
@@ -133,8 +155,10 @@ bool read_options(int argc, char **argv, int &status, const game_option *table)
             }
             value = argv[++i];
         }
+        not_taken = "";
         if (!o->take(value)) {
-            std::fprintf(stderr, "detonix: %s does not take '%s'\n", o->name, value ? value : "");
+            std::fprintf(stderr, "detonix: %s does not take '%s'%s%s\n", o->name,
+                         value ? value : "", *not_taken ? ": " : "", not_taken);
             return refuse(status, table);
         }
     }

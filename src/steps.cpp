@@ -92,6 +92,7 @@ static BITMAP *picture(int name)
 // and those the arena picture was drawn from since it was made.
 static std::vector<uint8_t> frame_steps, arena_steps;
 static bool frame_whole;  // it began with a whole clearing and every step has a name
+static bool arena_whole = true; // the arena's steps are all there (none past the bound)
 static int clip_seen[4];  // the clipping rectangle its steps were written under
 static size_t band_start; // where the steps of the last band began (0: none)
 
@@ -114,14 +115,28 @@ static bool whole_clip(BITMAP *b)
 
 // The list a drawing into dst is written to, or NULL when it is not kept.
 // A clipping rectangle other than the last one written is written first.
+// A list is never kept past what a frame may carry (MOST_FRAME_STEPS): one
+// that has grown past it is dropped, and its frame (or any frame that copies
+// the arena) is not sent.
 static std::vector<uint8_t> *steps_of(BITMAP *dst)
 {
     if (!recording_steps)
         return NULL;
-    if (dst == PR_matris && dst)
+    if (dst == PR_matris && dst) {
+        if (arena_steps.size() > MOST_FRAME_STEPS) {
+            arena_steps.clear();
+            arena_whole = false;
+        }
         return &arena_steps;
+    }
     if (dst != buffer)
         return NULL;
+    if (frame_steps.size() > MOST_FRAME_STEPS) {
+        frame_steps.clear();
+        frame_whole = false;
+        band_start = 0;
+        clip_seen[0] = -FAR;
+    }
     int clip[4] = {0, 0, dst->w - 1, dst->h - 1};
     if (!whole_clip(dst)) {
         clip[0] = dst->cl;
@@ -147,6 +162,7 @@ static std::vector<uint8_t> *cleared(BITMAP *dst)
         return NULL;
     if (dst == PR_matris) {
         arena_steps.clear();
+        arena_whole = true;
         return &arena_steps;
     }
     if (whole_clip(dst)) {
@@ -208,7 +224,7 @@ void record_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], i
 // The frame as it stands goes to whoever takes it: at each presentation.
 void frame_presented()
 {
-    if (recording_steps && frame_whole && frame_steps_out)
+    if (recording_steps && frame_whole && frame_steps_out && frame_steps.size() <= MOST_FRAME_STEPS)
         frame_steps_out(frame_steps.data(), frame_steps.size());
 }
 
@@ -244,7 +260,7 @@ void tile(BITMAP *dst, BITMAP *src, int x, int y, int w, int h)
 {
     if (std::vector<uint8_t> *out = steps_of(dst)) {
         int pic = picture_name(src);
-        if (pic < 0) {
+        if (pic < 0 || (pic == PIC_ARENA && !arena_whole)) {
             unnamed(dst);
         } else {
             out->push_back(STEP_TILE);
@@ -264,7 +280,7 @@ void copy_picture(BITMAP *dst, BITMAP *src)
 {
     if (std::vector<uint8_t> *out = steps_of(dst)) {
         int pic = picture_name(src);
-        if (pic < 0) {
+        if (pic < 0 || (pic == PIC_ARENA && !arena_whole)) {
             unnamed(dst);
         } else {
             if (pic == PIC_ARENA) {

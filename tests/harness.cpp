@@ -221,6 +221,7 @@ void restore_fresh_state()
     port_given = false;
     host_port = join_port = NET_DEFAULT_PORT;
     host_code[0] = join_code[0] = join_host[0] = 0;
+    join_ipv6 = false;
     windowed = false; // no option given
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;

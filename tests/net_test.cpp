@@ -43,10 +43,10 @@ Bytes controls_bytes(int x, int y, unsigned buttons, uint32_t seen)
 TEST(NetWire, MessagesComeBackAsTheyWent)
 {
     join_msg j;
-    Bytes b = join_bytes(PROTOCOL_VERSION, "K7Q2X");
+    Bytes b = join_bytes(PROTOCOL_VERSION, "K7Q2X9");
     ASSERT_TRUE(decode_join(b.data(), b.size(), j));
     EXPECT_EQ(j.version, PROTOCOL_VERSION);
-    EXPECT_STREQ(j.code, "K7Q2X");
+    EXPECT_STREQ(j.code, "K7Q2X9");
     uint8_t digest[DIGEST_BYTES];
     packs_digest(digest);
     EXPECT_EQ(std::memcmp(j.digest, digest, DIGEST_BYTES), 0);
@@ -151,7 +151,7 @@ TEST(NetWire, DecodersTakeExactlyAMessageAndNothingElse)
     sound_msg s;
     frame_msg f;
     const Bytes seat6 = {MSG_WELCOME, SEATS}, refuse0 = {MSG_REFUSE, 0},
-                refuse5 = {MSG_REFUSE, REFUSED_PROTOCOL + 1}, effect4 = {MSG_SOUND, PLAY_SOUND, 4},
+                refuse5 = {MSG_REFUSE, REFUSED_AWAY + 1}, effect4 = {MSG_SOUND, PLAY_SOUND, 4},
                 music2 = {MSG_SOUND, PLAY_MUSIC, 2}, call3 = {MSG_SOUND, 3, 0},
                 frame0 = {MSG_FRAME, 0, 0, 0, 0, 0, 0, 0, 0, 1},
                 base_ahead = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 5, 1},
@@ -205,7 +205,7 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
 {
     std::mt19937 gen(20261216);
     auto byte = [&] { return (uint8_t)(gen() & 0xFF); };
-    std::vector<Bytes> seeds = {join_bytes(PROTOCOL_VERSION, "K7Q2X"), controls_bytes(1, -1, 8, 4)};
+    std::vector<Bytes> seeds = {join_bytes(PROTOCOL_VERSION, "K7Q2X9"), controls_bytes(1, -1, 8, 4)};
     {
         wire_writer w;
         encode_welcome(w, 2);
@@ -275,7 +275,7 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
             ASSERT_TRUE(v >= 0 && v < SEATS);
         }
         if (decode_refuse(m.data(), m.size(), v)) {
-            ASSERT_TRUE(v >= REFUSED_CODE && v <= REFUSED_PROTOCOL);
+            ASSERT_TRUE(v >= REFUSED_CODE && v <= REFUSED_AWAY);
         }
         if (decode_sound(m.data(), m.size(), s)) {
             ASSERT_TRUE(s.num >= 0 && s.num <= 3);
@@ -303,7 +303,10 @@ public:
         ENetAddress a;
         enet_address_set_host(&a, "127.0.0.1");
         a.port = (enet_uint16)port;
-        peer = link ? enet_host_connect(link, &a, NET_CHANNELS, 0) : nullptr;
+        uint32_t ticket = 0;
+        peer = link && get_ticket(link, a, 2000, ticket)
+                   ? enet_host_connect(link, &a, NET_CHANNELS, ticket)
+                   : nullptr;
         connected = peer && wait_for(ENET_EVENT_TYPE_CONNECT, 2000);
     }
     ~Peer()
@@ -421,7 +424,7 @@ protected:
         ASSERT_TRUE(install_sticks()); // seats read as the game reads them
         name_pictures();
         host_port = 0; // any free port
-        std::strcpy(host_code, "K7Q2X");
+        std::strcpy(host_code, "K7Q2X9");
         ASSERT_TRUE(start_hosting());
     }
     void TearDown() override
@@ -435,21 +438,26 @@ protected:
 
 TEST_F(NetHost, EveryJoinIsCheckedAndTheSeatsRunOut)
 {
-    Peer wrong(host_port), packs(host_port), version(host_port);
-    ASSERT_TRUE(wrong.connected && packs.connected && version.connected);
-    EXPECT_EQ(wrong.join("K7Q2Y"), -REFUSED_CODE);
-    EXPECT_EQ(packs.join("K7Q2X", PROTOCOL_VERSION, 0x40), -REFUSED_PACKS);
-    EXPECT_EQ(version.join("K7Q2X", PROTOCOL_VERSION + 1), -REFUSED_PROTOCOL);
+    // (one after another: an address has two joins under way at most)
+    Peer wrong(host_port);
+    ASSERT_TRUE(wrong.connected);
+    EXPECT_EQ(wrong.join("K7Q2Y9"), -REFUSED_CODE);
+    Peer packs(host_port);
+    ASSERT_TRUE(packs.connected);
+    EXPECT_EQ(packs.join("K7Q2X9", PROTOCOL_VERSION, 0x40), -REFUSED_PACKS);
+    Peer version(host_port);
+    ASSERT_TRUE(version.connected);
+    EXPECT_EQ(version.join("K7Q2X9", PROTOCOL_VERSION + 1), -REFUSED_PROTOCOL);
 
     std::vector<std::unique_ptr<Peer>> players;
     for (int seat = 0; seat < SEATS; seat++) {
         players.emplace_back(new Peer(host_port));
         ASSERT_TRUE(players.back()->connected);
-        EXPECT_EQ(players.back()->join("K7Q2X"), seat) << "the lowest free seat";
+        EXPECT_EQ(players.back()->join("K7Q2X9"), seat) << "the lowest free seat";
     }
     Peer seventh(host_port);
     ASSERT_TRUE(seventh.connected);
-    EXPECT_EQ(seventh.join("K7Q2X"), -REFUSED_FULL);
+    EXPECT_EQ(seventh.join("K7Q2X9"), -REFUSED_FULL);
 }
 
 TEST_F(NetHost, AClientDrivesItsOwnSeatOnlyAndOnlyOnceItHasJoined)
@@ -460,8 +468,8 @@ TEST_F(NetHost, AClientDrivesItsOwnSeatOnlyAndOnlyOnceItHasJoined)
     b.hold(controls_bytes(1, 0, 8, 0), 200);
     EXPECT_EQ(stick(0).x, 0);
     EXPECT_EQ(stick(1).x, 0);
-    ASSERT_EQ(a.join("K7Q2X"), 0);
-    ASSERT_EQ(b.join("K7Q2X"), 1);
+    ASSERT_EQ(a.join("K7Q2X9"), 0);
+    ASSERT_EQ(b.join("K7Q2X9"), 1);
     b.hold(controls_bytes(1, -1, 8, 0), 200);
     Stick s1 = stick(1), s0 = stick(0);
     EXPECT_EQ(s1.x, 1);
@@ -470,7 +478,7 @@ TEST_F(NetHost, AClientDrivesItsOwnSeatOnlyAndOnlyOnceItHasJoined)
     EXPECT_EQ(s0.x, 0) << "the other client's seat";
     EXPECT_FALSE(s0.fourth);
     // a second join from a joined client changes nothing
-    b.send(CHANNEL_SURE, join_bytes(PROTOCOL_VERSION, "K7Q2X"));
+    b.send(CHANNEL_SURE, join_bytes(PROTOCOL_VERSION, "K7Q2X9"));
     b.hold(controls_bytes(0, 0, 0, 0), 200);
     EXPECT_EQ(stick(1).x, 0);
     EXPECT_EQ(stick(2).x, 0);
@@ -481,7 +489,7 @@ TEST_F(NetHost, AClientThatFallsSilentLetsItsSeatGo)
     {
         Peer a(host_port);
         ASSERT_TRUE(a.connected);
-        ASSERT_EQ(a.join("K7Q2X"), 0);
+        ASSERT_EQ(a.join("K7Q2X9"), 0);
         a.hold(controls_bytes(-1, 0, 8, 0), 200);
         ASSERT_EQ(stick(0).x, -1);
         // nothing more from it: within two seconds the seat is released
@@ -493,7 +501,7 @@ TEST_F(NetHost, AClientThatFallsSilentLetsItsSeatGo)
     }
     Peer next(host_port);
     ASSERT_TRUE(next.connected);
-    EXPECT_EQ(next.join("K7Q2X"), 0) << "the seat is free again";
+    EXPECT_EQ(next.join("K7Q2X9"), 0) << "the seat is free again";
 }
 
 // A frame far larger than a datagram (here: a thousand sprites strewn about,
@@ -502,7 +510,7 @@ TEST_F(NetHost, AJoinedClientGetsEveryNewFrameAndEverySound)
 {
     Peer a(host_port);
     ASSERT_TRUE(a.connected);
-    ASSERT_EQ(a.join("K7Q2X"), 0);
+    ASSERT_EQ(a.join("K7Q2X9"), 0);
     fill(buffer, makecol(168, 188, 30));
     std::mt19937 gen(5);
     set_alpha_blender();

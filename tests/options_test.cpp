@@ -117,35 +117,56 @@ void no_network()
     port_given = false;
     host_port = join_port = NET_DEFAULT_PORT;
     host_code[0] = join_code[0] = join_host[0] = 0;
+    join_ipv6 = false;
 }
 
 TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
 {
     no_network();
-    Outcome host = read({"--host", "--port", "4000", "--code", "k7q2x"});
+    Outcome host = read({"--host", "--port", "4000", "--code", "k7q2-x9ab"});
     ASSERT_TRUE(host.goes_on) << host.err;
     EXPECT_TRUE(hosting);
     EXPECT_EQ(host_port, 4000);
-    EXPECT_STREQ(host_code, "K7Q2X") << "the code in capitals, however typed";
+    EXPECT_STREQ(host_code, "K7Q2X9AB") << "the code in capitals, however typed, without its dash";
 
     no_network();
-    Outcome join = read({"--join", "game.example:4001", "--code", "AB12"});
+    Outcome join = read({"--join", "game.example:4001", "--code", "AB12CD"});
     ASSERT_TRUE(join.goes_on) << join.err;
     EXPECT_STREQ(join_host, "game.example");
     EXPECT_EQ(join_port, 4001);
-    EXPECT_STREQ(join_code, "AB12");
-    no_network();
-    ASSERT_TRUE(read({"--join", "10.0.0.7", "--code", "AB12"}).goes_on);
-    EXPECT_STREQ(join_host, "10.0.0.7");
-    EXPECT_EQ(join_port, NET_DEFAULT_PORT);
+    EXPECT_STREQ(join_code, "AB12CD");
+
+    // HOST, HOST:PORT, [ADDRESS]:PORT; an IPv6 address is taken, marked as one
+    const struct {
+        const char *typed, *host;
+        int port;
+        bool ipv6;
+    } joins[] = {
+        {"10.0.0.7", "10.0.0.7", NET_DEFAULT_PORT, false},
+        {"[10.0.0.7]:4002", "10.0.0.7", 4002, false},
+        {"[10.0.0.7]", "10.0.0.7", NET_DEFAULT_PORT, false},
+        {"::1", "::1", NET_DEFAULT_PORT, true},
+        {"[::1]:4003", "::1", 4003, true},
+        {"fe80::1", "fe80::1", NET_DEFAULT_PORT, true},
+    };
+    for (const auto &j : joins) {
+        no_network();
+        ASSERT_TRUE(read({"--join", j.typed, "--code", "AB12CD"}).goes_on) << j.typed;
+        EXPECT_STREQ(join_host, j.host) << j.typed;
+        EXPECT_EQ(join_port, j.port) << j.typed;
+        EXPECT_EQ(join_ipv6, j.ipv6) << j.typed;
+    }
 
     const std::vector<std::vector<std::string>> wrong = {
         {"--port", "0"},          {"--port", "65536"},
         {"--port", "80a"},        {"--port", "-1"},
         {"--port", ""},           {"--code", "K7-Q2"},
         {"--code", ""},           {"--code", "ABCDEFGHIJKLMNOPQ"},
+        {"--code", "K7Q2X"},      {"--code", "K7Q2X9_"},
         {"--join", ":4000"},      {"--join", "host:"},
         {"--join", "host:70000"}, {"--join", "a host"},
+        {"--join", "[::1"},       {"--join", "[::1]4000"},
+        {"--join", "[]:4000"},    {"--join", "[::1]:"},
     };
     for (const auto &words : wrong) {
         no_network();
@@ -154,6 +175,11 @@ TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
         EXPECT_EQ(o.status, 2) << words[0] << " '" << words[1] << "'";
         EXPECT_TRUE(has(o.err, "does not take")) << o.err;
     }
+    // a code too short to be safe says so
+    no_network();
+    Outcome short_code = read({"--host", "--code", "K7Q2X"});
+    EXPECT_EQ(short_code.status, 2);
+    EXPECT_TRUE(has(short_code.err, "at least 6 letters and digits")) << short_code.err;
     no_network();
 }
 
@@ -164,9 +190,9 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
         std::vector<std::string> words;
         const char *why;
     } cases[] = {
-        {{"--host", "--join", "h", "--code", "A1"}, "--host and --join do not go together"},
+        {{"--host", "--join", "h", "--code", "A1B2C3"}, "--host and --join do not go together"},
         {{"--join", "h"}, "--join needs the host's --code"},
-        {{"--code", "A1"}, "--code and --port are for --host and --join"},
+        {{"--code", "A1B2C3"}, "--code and --port are for --host and --join"},
         {{"--port", "5000", "--window"}, "--code and --port are for --host and --join"},
     };
     for (const auto &c : cases) {
@@ -183,8 +209,8 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
     for (auto words :
          std::vector<std::vector<std::string>>{{},
                                                {"--host"},
-                                               {"--host", "--code", "A1", "--port", "5000"},
-                                               {"--join", "h", "--code", "A1"}}) {
+                                               {"--host", "--code", "A1B2C3", "--port", "5000"},
+                                               {"--join", "h", "--code", "A1B2C3"}}) {
         no_network();
         ASSERT_TRUE(read(words).goes_on);
         int status = -1;

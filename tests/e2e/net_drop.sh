@@ -9,7 +9,7 @@ start_host
 
 # client_to_round NAME: a client joins, takes place 3 and the match starts
 client_to_round() {
-    start_client "$1" --join "127.0.0.1:$PORT" --code K7Q2X
+    start_client "$1" --join "127.0.0.1:$PORT" --code K7Q2X9AB
     on_client wait_for "$1_title" 15 title_prompt
     press Return 120
     wait_for select 5 side_selection_open
@@ -80,7 +80,7 @@ note "a host that ends as usual: its client says so too"
 packs_in
 start_game
 wait_for title 15 title_prompt
-start_client third --join "127.0.0.1:$PORT" --code K7Q2X
+start_client third --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for third_title 15 title_prompt
 press Escape 200
 client_ends_alone third "ended with ESC"

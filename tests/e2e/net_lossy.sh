@@ -13,7 +13,7 @@ while ss -Hlun "sport = :$RELAYED" | grep -q .; do RELAYED=$((RELAYED + 1)); don
 HELPER_PIDS="$HELPER_PIDS $!"
 
 note "the client joins through the relay and passes the title"
-start_client client --join "127.0.0.1:$RELAYED" --code K7Q2X
+start_client client --join "127.0.0.1:$RELAYED" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
 on_client press Control_R 250
 wait_for select 5 side_selection_open

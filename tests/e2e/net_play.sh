@@ -22,13 +22,13 @@ same_on_both() {
 }
 
 note "the host says where to join"
-grep -q "join code K7Q2X" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
-grep -q -- "--join .*:$PORT --code K7Q2X" "$WORK/out" || fail "no address: $(cat "$WORK/out")"
+grep -q "join code K7Q2-X9AB" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
+grep -q -- "--join .*:$PORT --code K7Q2-X9AB" "$WORK/out" || fail "no address: $(cat "$WORK/out")"
 # the banner in the title's top left corner: its text colour there
 between 200 5000 count title "0,0,100" 0 0 170 36 || fail "no banner on the title: $WHY"
 
 note "a client joins at the title and shows it"
-start_client client --join "127.0.0.1:$PORT" --code K7Q2X
+start_client client --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
 grep -q "joystick place 3" "$WORK/client.out" || fail "the client took no seat: $(cat "$WORK/client.out")"
 same_on_both title

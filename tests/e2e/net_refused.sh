@@ -26,34 +26,34 @@ refused() {
     wait_client 10
     [ "$CLIENT_STATUS" -eq 1 ] || fail "$1: status $CLIENT_STATUS, not 1"
     grep -q "$2" "$WORK/$1.out" || fail "$1: not told why: $(cat "$WORK/$1.out")"
-    if grep -q K7Q2X "$WORK/$1.out"; then fail "$1: the join code was printed"; fi
+    if grep -q K7Q2X9AB "$WORK/$1.out"; then fail "$1: the join code was printed"; fi
     note "$1: $(cat "$WORK/$1.out")"
 }
 
 note "no host at all on a port: the client says it is joining, then that no game answers"
-start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X
+start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X9AB
 on_client wait_for joining 5 client_says
 grep -q "detonix: " "$WORK/nobody.out" && fail "an answer from nobody: $(cat "$WORK/nobody.out")"
 JOINING=$(first_line joining)
 refused nobody "No game answers"
 
 note "a wrong join code"
-start_client wrong --join "127.0.0.1:$PORT" --code K7Q2Y
+start_client wrong --join "127.0.0.1:$PORT" --code K7Q2Y9AB
 refused wrong "join code is wrong"
 
 note "packs that load but are not the host's (written another way)"
-CLIENT_PACKS="$TEST_PACKS/objects/pack1.dat" start_client packs --join "127.0.0.1:$PORT" --code K7Q2X
+CLIENT_PACKS="$TEST_PACKS/objects/pack1.dat" start_client packs --join "127.0.0.1:$PORT" --code K7Q2X9AB
 refused packs "packs differ"
 
 note "six quiet peers hold every joystick place: the host is full"
-(cd "$GAME_DIR" && exec "$NET_NOISE" "$PORT" K7Q2X --hold 6 15) >"$WORK/hold.out" 2>&1 &
+(cd "$GAME_DIR" && exec "$NET_NOISE" "$PORT" K7Q2X9AB --hold 6 15) >"$WORK/hold.out" 2>&1 &
 HELPER_PIDS="$HELPER_PIDS $!"
 for _ in $(seq 50); do
     grep -q "holding 6 seats" "$WORK/hold.out" && break
     sleep 0.1
 done
 grep -q "holding 6 seats" "$WORK/hold.out" || fail "the peers took no seats: $(cat "$WORK/hold.out")"
-start_client full --join "127.0.0.1:$PORT" --code K7Q2X
+start_client full --join "127.0.0.1:$PORT" --code K7Q2X9AB
 refused full "no joystick place is free"
 
 note "the host played on"
