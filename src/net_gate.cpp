@@ -441,8 +441,10 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
     sender &s = sender_of(address, port, now);
     address_state &a = address_of(address, now);
     // the sender's share comes back with the time since it was last heard
-    s.tokens = std::min((double)GATE_SHARE, s.tokens + (now - s.last) * (GATE_SHARE / 1000.0));
-    s.last = a.last = now;
+    if (now > s.last)
+        s.tokens = std::min((double)GATE_SHARE, s.tokens + (now - s.last) * (GATE_SHARE / 1000.0));
+    s.last = std::max(s.last, now);
+    a.last = std::max(a.last, now);
     new_second(s, a, now);
 
     if (is_knock_or_ticket(data, n)) {
