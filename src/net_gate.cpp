@@ -220,6 +220,19 @@ static bool blocked(uint32_t address, uint16_t port)
     return false;
 }
 
+// Addresses the host sent away: no ticket and no handshake for them until
+// the game ends, while the peers they have here take their leave.
+static uint32_t bans[GATE_BANS];
+static int ban_count;
+
+static bool banned(uint32_t address)
+{
+    for (int i = 0; i < ban_count; i++)
+        if (bans[i] == address)
+            return true;
+    return false;
+}
+
 // Lets go of every ENet peer the block covers.
 static void let_go_of(uint32_t address, uint16_t port)
 {
@@ -448,6 +461,8 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
     new_second(s, a, now);
 
     if (is_knock_or_ticket(data, n)) {
+        if (banned(address))
+            return 1;
         int version;
         if (!decode_knock(data, n, version) || s.knocks >= 8 || a.knocks >= 32 || s.tokens < 1)
             return strike(s, a, now);
@@ -468,6 +483,8 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
     if (n < at)
         return strike(s, a, now);
     ENetPeer *peer = NULL;
+    if (id == ENET_PROTOCOL_MAXIMUM_PEER_ID && banned(address))
+        return 1; // (a ticket from before the ban)
     if (id != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
         if (id >= link->peerCount)
             return strike(s, a, now);
@@ -479,11 +496,9 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
     bool joined = peer && (size_t)id < slots.size() && slots[id].joined;
     int commands;
     if (!commands_fit(link, peer, joined, data, n, at, address, port, now, commands)) {
-        if (getenv("GATE_DEBUG")) { fprintf(stderr, "drop %zu bytes peer %u:", n, id); for (size_t i = 0; i < n && i < 40; i++) fprintf(stderr, " %02x", data[i]); fprintf(stderr, "\n"); }
         return strike(s, a, now);
     }
     // a datagram of many commands costs more of the share
-    if (getenv("GATE_DEBUG")) { fprintf(stderr, "pass %zu bytes peer %u port %u:", n, id, port); for (size_t i = 0; i < n && i < 24; i++) fprintf(stderr, " %02x", data[i]); fprintf(stderr, "\n"); }
     double cost = 1 + commands / 4;
     if (s.tokens < cost)
         return strike(s, a, now);
@@ -526,6 +541,7 @@ bool gate_open(ENetHost *link)
     for (address_state &a : addresses)
         a = address_state();
     block_count = 0;
+    ban_count = 0;
     said_at = -1000000;
     unsaid = 0;
     slots.assign(link->peerCount, slot());
@@ -579,12 +595,13 @@ bool gate_wrong_code(uint32_t address)
 
 void gate_ban(uint32_t address)
 {
-    for (int i = 0; i < block_count; i++)
-        if (blocks[i].address == address && !blocks[i].port) {
-            blocks[i].until = 0;
-            return;
-        }
-    add_block(address, 0, net_clock(), 0);
+    if (banned(address))
+        return;
+    if (ban_count == GATE_BANS) // the oldest ban gives way
+        std::memmove(bans, bans + 1, sizeof bans - sizeof bans[0]);
+    else
+        ban_count++;
+    bans[ban_count - 1] = address;
 }
 
 void gate_tick(long now)

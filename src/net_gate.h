@@ -36,6 +36,7 @@ enum {
     WRONG_CODES_A_MINUTE = 5,    // an address's refused joins before it is ignored
     IGNORED_MS = 600000,
     GATE_BLOCKS = 64,            // senders and addresses the kernel drops at once
+    GATE_BANS = 64,              // addresses sent away in one game
 };
 
 // What the gate has done since it opened; read on the network thread (or
@@ -59,7 +60,9 @@ void gate_joined(ENetPeer *peer, bool joined);
 // packs, version or no place. False once the address has had its share
 // within a minute: it is ignored from now on for IGNORED_MS.
 bool gate_wrong_code(uint32_t address);
-// The address may not join again until the host's game ends.
+// The address may not join again until the host's game ends: it gets no
+// ticket and no handshake. Its peers here now are not cut off, so that the
+// host's goodbye reaches them.
 void gate_ban(uint32_t address);
 // Once a pass of the network thread: handshakes past HALF_OPEN_MS are
 // dropped, blocks that have run out are lifted.

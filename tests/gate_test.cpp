@@ -458,11 +458,16 @@ TEST_F(Gate, RefusedJoinsAreAFewAMinuteThenTheAddressIsIgnored)
 TEST_F(Gate, ABannedAddressStaysOutUntilTheGameEnds)
 {
     gate_ban(client_address.host);
-    EXPECT_EQ(peer->state, ENET_PEER_STATE_DISCONNECTED) << "let go at once";
+    EXPECT_NE(peer->state, ENET_PEER_STATE_DISCONNECTED) << "its link stays for the goodbye";
     wire_writer k;
     encode_knock(k);
     gate_tick(net_clock() + 24 * 3600 * 1000L);
     EXPECT_EQ(verdict_from(k.out, client_address.host, 7002), 1);
+    EXPECT_EQ(verdict_from(k.out, loopback(9), 7002), 2) << "another address";
+    EXPECT_EQ(verdict_from(handshake(gate_ticket(client_address.host, 7003, net_clock())),
+                           client_address.host, 7003),
+              1)
+        << "a ticket from before the ban";
     gate_close();
     gate_open(host);
     EXPECT_EQ(verdict_from(k.out, client_address.host, 7002), 2) << "a new game";

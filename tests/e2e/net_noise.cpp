@@ -42,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 #include "main.h"
+#include "net_gate.h"
 
 typedef std::chrono::steady_clock Clock;
 typedef std::vector<unsigned char> Bytes;
@@ -504,17 +505,17 @@ static int attack(const char *kind, int seconds)
         for (int one : s)
             close(one);
     } else if (what == "guess") {
-        // codes guessed from one address, 16 at a time, each from a port of
-        // its own
+        // codes guessed from one address, as many at a time as the host lets
+        // one address join, each from a port of its own
         while (seconds_since(start) < seconds) {
-            ENetHost *links[16];
-            ENetPeer *peers[16];
-            for (int k = 0; k < 16; k++) {
+            ENetHost *links[GATE_JOINING_PER_ADDRESS];
+            ENetPeer *peers[GATE_JOINING_PER_ADDRESS];
+            for (int k = 0; k < GATE_JOINING_PER_ADDRESS; k++) {
                 links[k] = link_from("127.0.0.3");
                 peers[k] = links[k] ? connect_to(links[k], 300) : NULL;
                 sent++;
             }
-            for (int k = 0; k < 16; k++)
+            for (int k = 0; k < GATE_JOINING_PER_ADDRESS; k++)
                 if (peers[k]) {
                     char guess[JOIN_CODE_MAX + 1];
                     for (int i = 0; i < DEFAULT_CODE_LENGTH; i++)
@@ -522,7 +523,7 @@ static int attack(const char *kind, int seconds)
                     guess[DEFAULT_CODE_LENGTH] = 0;
                     put(links[k], peers[k], 0, join(guess));
                 }
-            for (int k = 0; k < 16; k++) {
+            for (int k = 0; k < GATE_JOINING_PER_ADDRESS; k++) {
                 Bytes b;
                 int why;
                 if (peers[k] && next_message(links[k], b, 300) &&

@@ -49,6 +49,10 @@ note "the winning score and the round card, the same on both"
 press Return 120
 wait_for score 5 score_screen
 same_on_both score
+note "the winning score stands still for 10 s: the host sends no new frame, and the client stays"
+sleep 10
+kill -0 "$CLIENT_PID" 2>/dev/null || fail "the client left a still screen: $(cat "$WORK/client.out")"
+same_on_both still_score
 press Return 200
 card() { between 50 100 share "$1" "168,188,30" && between 300 100000 count "$1" "0,0,100"; }
 wait_for card 3 card
