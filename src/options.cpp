@@ -102,8 +102,10 @@ static bool take_join(const char *value)
 const game_option options[] = {
     {"--window", NULL, "play in a window of 1024 x 768 instead of full screen", take_window},
     {"--host", NULL, "host a network game: friends join it from their machines", take_host},
-    {"--join", "HOST[:PORT]", "join the network game hosted at HOST", take_join},
-    {"--code", "CODE", "the join code: the host's own choice (6 letters and digits at least), or the one it gave", take_code},
+    {"--join", "HOST[:PORT]", "join the network game hosted at HOST (IPv4: [ADDRESS]:PORT too)",
+     take_join},
+    {"--code", "CODE", "the join code: the one the host gave, or a host's own (6 at least)",
+     take_code},
     {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
     {"--help", NULL, "show this help and end", NULL},
     {NULL, NULL, NULL, NULL},

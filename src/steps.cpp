@@ -402,7 +402,8 @@ static bool arena_read(const uint8_t *p, size_t n, replay &at)
     replay inside = {at.draw, PR_matris, true, false};
     if (!at.draw)
         return steps_read(p, n, inside);
-    if (PR_matris && arena_drawn.size() == n && std::memcmp(arena_drawn.data(), p, n) == 0)
+    if (PR_matris && arena_drawn.size() == n &&
+        (n == 0 || std::memcmp(arena_drawn.data(), p, n) == 0))
         return true;
     if (!PR_matris)
         PR_matris = create_bitmap(MAT_W * CELL, MAT_H * CELL);

@@ -1,0 +1,92 @@
+// net_client_fuzzer - libFuzzer over what a host (or anyone who can send to
+// a client's port) can send a client: messages, and frames made of any
+// steps (the case: net_case.h). It stops at whatever a sanitizer reports
+// and at any case that does not hold. tests/fuzz/run net_client builds and
+// runs it, from the game's packs (DETONIX_DATA, the folder they are in).
+//
+// With DETONIX_MAKE_SEEDS=DIR it writes its seeds instead: every message the
+// host sends, the real frames as steps and as messages.
+#include "bomb.h"
+#include "drawing.h"
+#include "net_case.h"
+#include <allegro.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static void seed(const char *dir, const std::string &name, unsigned flags,
+                 const std::vector<uint8_t> &bytes)
+{
+    std::string path = std::string(dir) + "/" + name;
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fputc((int)flags, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+static void make_seeds(const char *dir)
+{
+    const std::vector<std::vector<uint8_t>> &frames = client_case_frames();
+    for (size_t i = 0; i < frames.size(); i += 8) {
+        seed(dir, "steps-" + std::to_string(i), CLIENT_CASE_STEPS, frames[i]);
+        seed(dir, "against-" + std::to_string(i), CLIENT_CASE_STEPS | CLIENT_CASE_BASE, frames[i]);
+        std::vector<uint8_t> squeezed;
+        wire_writer w;
+        if (squeeze_steps(frames[i], NULL, squeezed)) {
+            encode_frame(w, 2, 0, squeezed.data(), squeezed.size());
+            seed(dir, "frame-" + std::to_string(i), 0, w.out);
+        }
+    }
+    wire_writer w;
+    encode_welcome(w, 2);
+    seed(dir, "welcome", 0, w.out);
+    w.out.clear();
+    encode_refuse(w, REFUSED_AWAY);
+    seed(dir, "refuse", 0, w.out);
+    w.out.clear();
+    encode_sound(w, {PLAY_SOUND, 1});
+    seed(dir, "sound", 0, w.out);
+    w.out.clear();
+    encode_alive(w, 1);
+    seed(dir, "alive", 0, w.out);
+    w.out.clear();
+    encode_ticket(w, 0x12345678u);
+    seed(dir, "ticket", 0, w.out);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(32);
+    buffer = create_bitmap(630, 450);
+    // the screen as small as the picture: a case's cost is the check and
+    // the drawing, not a stretch
+    scrW = 630;
+    scrH = 450;
+    screen = create_bitmap(scrW, scrH);
+    exparticle = create_bitmap(2, 1);
+    const char *packs = getenv("DETONIX_DATA");
+    if (!packs || chdir(packs) != 0 || !load_detonix_images() || !load_general_images()) {
+        std::fprintf(stderr, "net_client_fuzzer: no packs in DETONIX_DATA (%s)\n",
+                     packs ? packs : "not set");
+        std::exit(1);
+    }
+    client_case_setup();
+    if (const char *dir = getenv("DETONIX_MAKE_SEEDS")) {
+        make_seeds(dir);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n)
+{
+    if (const char *wrong = client_case(data, n)) {
+        std::fprintf(stderr, "net_client_fuzzer: %s\n", wrong);
+        std::abort();
+    }
+    return 0;
+}
