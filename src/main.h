@@ -75,6 +75,9 @@ void front_end_loop();
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game from any screen (a thread
 // of their own), by the signal itself.
 void catch_stop_signals(); // first thing at start-up, before any thread
+// Run on the signals' own thread once a stop signal has come, before the
+// game ends by it: what must not outlive the game (the router's mapping).
+extern void (*on_stop_signal)();
 // A crash ends the game by the system's own action, not the library's
 // shutdown; right after allegro_init, which installs that shutdown.
 void leave_crashes_to_the_system();
@@ -106,6 +109,7 @@ extern const game_option options[]; // ends with an entry of NULL name
 
 extern bool windowed;   // --window: a window of 1024 x 768, not full screen
 extern bool port_given; // --port
+extern bool no_router_given; // --no-router (ask_router, net_router.h)
 
 // Reads the command line against a table of options. False when the program
 // is to end at once with `status`: 0 after --help (the usage on standard

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include "main.h"
 #include "net_gate.h"
+#include "net_router.h"
 
 bool hosting;
 const char *hosting_error = "";
@@ -438,28 +439,13 @@ static void random_code(char *code)
     code[DEFAULT_CODE_LENGTH] = 0;
 }
 
-// The machine's own addresses (or the loopback one), for the banner and
-// for standard output.
-static std::vector<std::string> addresses()
-{
-    std::vector<std::string> out;
-    ifaddrs *all;
-    if (getifaddrs(&all) == 0) {
-        for (ifaddrs *a = all; a; a = a->ifa_next) {
-            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK))
-                continue;
-            char ip[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &((sockaddr_in *)a->ifa_addr)->sin_addr, ip, sizeof ip);
-            out.push_back(ip);
-        }
-        freeifaddrs(all);
-    }
-    if (out.empty())
-        out.push_back("127.0.0.1");
-    return out;
-}
-
 static char banner[3][64];
+
+static void let_thread_run()
+{
+    if (worker.joinable())
+        worker.detach();
+}
 
 bool start_hosting()
 {
@@ -479,17 +465,25 @@ bool start_hosting()
     if (!gate_open(port_link))
         std::fprintf(stderr, "detonix: the kernel does not filter the game's port: a flood costs more\n");
     wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    std::vector<std::string> here = addresses();
+    std::vector<std::string> here = lan_addresses();
     std::string code = grouped_code(host_code);
     std::printf("Hosting a network game on port %d, join code %s\n", host_port, code.c_str());
     for (const std::string &ip : here)
-        std::printf("Players join with: detonix --join %s:%d --code %s\n", ip.c_str(), host_port,
-                    code.c_str());
+        std::printf("Players on this network join with: detonix --join %s:%d --code %s\n",
+                    ip.c_str(), host_port, code.c_str());
     std::printf("To send a player away: K, then the place's number (3 to 8)\n");
     std::fflush(stdout);
     std::snprintf(banner[0], sizeof banner[0], "%s:%d", here[0].c_str(), host_port);
     std::snprintf(banner[1], sizeof banner[1], "Code: %s", code.c_str());
     std::snprintf(banner[2], sizeof banner[2], "K, then 3-8: send away");
+    on_stop_signal = router_close;
+    router_open(host_port, code.c_str());
+    // a game that ends by exit (its window closed: the library ends it so,
+    // from whichever thread it is in) leaves the network thread running
+    // rather than wait for it: the thread's object must not end the
+    // process with an abort
+    static bool at_exit = (std::atexit(let_thread_run), true);
+    (void)at_exit;
     frame_steps_out = frame_handed;
     sound_sent = sound_handed;
     recording_steps = true;
@@ -509,6 +503,7 @@ void stop_hosting()
     stopping = true;
     wake();
     worker.join();
+    router_close();
     for (peer_state &p : peers)
         if (p.peer)
             let_go(p, "the game is over");
@@ -529,6 +524,10 @@ void draw_host_banner(BITMAP *dst)
 {
     if (!port_link)
         return;
+    // the public address once the router gave it, else the one on this network
+    std::string outside = router_public();
+    if (!outside.empty())
+        std::snprintf(banner[0], sizeof banner[0], "%s", outside.c_str());
     for (int line = 0; line < 3; line++)
         text(dst, font1, banner[line], 5, 3 + 16 * line, makecol(0, 0, 100));
 }

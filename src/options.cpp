@@ -1,11 +1,13 @@
 // options.cpp - the command line: a table of options, each with its line in
 // the usage that --help prints.
 #include "main.h"
+#include "net_router.h"
 #include <cstdio>
 #include <cstring>
 
 bool windowed = false;
 bool port_given = false;
+bool no_router_given = false;
 
 static bool take_window(const char *)
 {
@@ -16,6 +18,13 @@ static bool take_window(const char *)
 static bool take_host(const char *)
 {
     hosting = true;
+    return true;
+}
+
+static bool take_no_router(const char *)
+{
+    ask_router = false;
+    no_router_given = true;
     return true;
 }
 
@@ -106,6 +115,8 @@ const game_option options[] = {
      take_join},
     {"--code", "CODE", "the join code: the one the host gave, or a host's own (6 at least)",
      take_code},
+    {"--no-router", NULL, "host without asking the home router to open the port (a LAN party)",
+     take_no_router},
     {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
     {"--help", NULL, "show this help and end", NULL},
     {NULL, NULL, NULL, NULL},
@@ -173,7 +184,8 @@ bool options_fit(int &status)
                         : join_host[0] && !join_code[0] ? "--join needs the host's --code"
                         : !hosting && !join_host[0] && (host_code[0] || port_given)
                             ? "--code and --port are for --host and --join"
-                            : NULL;
+                        : !hosting && no_router_given ? "--no-router is for --host"
+                                                      : NULL;
     if (!wrong)
         return true;
     std::fprintf(stderr, "detonix: %s\n", wrong);

@@ -23,12 +23,15 @@ static const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 static sigset_t stop_signals;
 static pid_t game;
+void (*on_stop_signal)() = NULL;
 
 static void *watch_stop(void *)
 {
     int sig = 0;
     while (sigwait(&stop_signals, &sig) != 0) {
     }
+    if (on_stop_signal)
+        on_stop_signal();
     signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);

@@ -1,6 +1,7 @@
 // harness.cpp - the test processes' start: Allegro without a display, the
 // back buffer, a memory bitmap standing in for the screen, the real packs.
 #include "harness.h"
+#include "net_router.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -218,7 +219,8 @@ void restore_fresh_state()
     recording_steps = false;
     frame_steps_out = NULL;
     hosting = false; // no network game
-    port_given = false;
+    port_given = no_router_given = false;
+    ask_router = false; // (a test's host asks no router: its traffic stays on 127.0.0.1)
     host_port = join_port = NET_DEFAULT_PORT;
     host_code[0] = join_code[0] = join_host[0] = 0;
     join_ipv6 = false;

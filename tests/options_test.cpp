@@ -2,6 +2,7 @@
 // with status 0, and anything else refused with the usage on standard error
 // and status 2, before the game starts.
 #include "harness.h"
+#include "net_router.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -114,7 +115,8 @@ namespace
 void no_network()
 {
     hosting = false;
-    port_given = false;
+    port_given = no_router_given = false;
+    ask_router = true;
     host_port = join_port = NET_DEFAULT_PORT;
     host_code[0] = join_code[0] = join_host[0] = 0;
     join_ipv6 = false;
@@ -194,6 +196,8 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
         {{"--join", "h"}, "--join needs the host's --code"},
         {{"--code", "A1B2C3"}, "--code and --port are for --host and --join"},
         {{"--port", "5000", "--window"}, "--code and --port are for --host and --join"},
+        {{"--no-router"}, "--no-router is for --host"},
+        {{"--join", "h", "--code", "A1B2C3", "--no-router"}, "--no-router is for --host"},
     };
     for (const auto &c : cases) {
         no_network();
@@ -210,6 +214,7 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
          std::vector<std::vector<std::string>>{{},
                                                {"--host"},
                                                {"--host", "--code", "A1B2C3", "--port", "5000"},
+                                               {"--host", "--no-router"},
                                                {"--join", "h", "--code", "A1B2C3"}}) {
         no_network();
         ASSERT_TRUE(read(words).goes_on);
@@ -217,6 +222,13 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
         EXPECT_TRUE(options_fit(status));
     }
     no_network();
+    ASSERT_TRUE(read({"--host"}).goes_on);
+    EXPECT_TRUE(ask_router) << "a host asks its router unless told not to";
+    no_network();
+    ASSERT_TRUE(read({"--host", "--no-router"}).goes_on);
+    EXPECT_FALSE(ask_router);
+    no_network();
+    ask_router = false; // (as every test's host: its traffic stays here)
 }
 
 } // namespace
