@@ -47,6 +47,7 @@ static long now_ms() { return net_clock(); }
 
 struct kept_frame {
     uint32_t number;
+    int screen; // the front-end screen it is of
     std::vector<uint8_t> steps;
 };
 
@@ -67,14 +68,17 @@ static void wake()
 // A presented frame: kept when it differs from the one before.
 static void frame_handed(const uint8_t *steps, size_t n)
 {
+    int screen = front_screen;
     {
         std::lock_guard<std::mutex> hold(handed);
         const kept_frame &last = kept[newest % KEPT_FRAMES];
-        if (newest && last.steps.size() == n && std::memcmp(last.steps.data(), steps, n) == 0)
+        if (newest && last.screen == screen && last.steps.size() == n &&
+            std::memcmp(last.steps.data(), steps, n) == 0)
             return;
         newest++;
         kept_frame &k = kept[newest % KEPT_FRAMES];
         k.number = newest;
+        k.screen = screen;
         k.steps.assign(steps, steps + n);
     }
     wake();
@@ -286,7 +290,7 @@ static void frames_out(long now)
         if (!squeeze_steps(frame.steps, base_of[i] ? &bases[i].steps : NULL, squeezed) ||
             squeezed.size() > MOST_FRAME_PACKET)
             continue;
-        encode_frame(w, frame.number, base_of[i], squeezed.data(), squeezed.size());
+        encode_frame(w, frame.number, base_of[i], frame.screen, squeezed.data(), squeezed.size());
         for (int j = i; j < n; j++)
             if (due[j] && base_of[j] == base_of[i]) {
                 if (send_to(due[j]->peer, CHANNEL_FAST, w)) {
