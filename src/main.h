@@ -464,8 +464,10 @@ extern char host_code[JOIN_CODE_MAX + 1]; // --code; a random one when empty
 bool start_hosting();
 void stop_hosting(); // tells the clients the game is over
 // The host's address, port and join code, in a corner of the title and the
-// side selection (nothing when not hosting).
+// side selection (nothing when not hosting); start_hosting sets its lines,
+// and an address of NULL takes them away.
 void draw_host_banner(BITMAP *dst);
+void set_host_banner(const char *address, int port, const char *code);
 
 // ========================================================== net_client
 // A client of a network game: the whole run of a game started with --join.

@@ -463,7 +463,18 @@ static std::vector<std::string> addresses()
     return out;
 }
 
-static char banner[3][64];
+static char banner[3][64]; // none while the first is empty
+
+void set_host_banner(const char *address, int port, const char *code)
+{
+    banner[0][0] = 0;
+    if (!address)
+        return;
+    std::snprintf(banner[0], sizeof banner[0], "%s:%d", address, port);
+    std::snprintf(banner[1], sizeof banner[1], "Code: %s", grouped_code(code).c_str());
+    // short enough to end left of the side selection's heading
+    std::snprintf(banner[2], sizeof banner[2], "K, 3-8: send away");
+}
 
 bool start_hosting()
 {
@@ -491,9 +502,7 @@ bool start_hosting()
                     code.c_str());
     std::printf("To send a player away: K, then the place's number (3 to 8)\n");
     std::fflush(stdout);
-    std::snprintf(banner[0], sizeof banner[0], "%s:%d", here[0].c_str(), host_port);
-    std::snprintf(banner[1], sizeof banner[1], "Code: %s", code.c_str());
-    std::snprintf(banner[2], sizeof banner[2], "K, then 3-8: send away");
+    set_host_banner(here[0].c_str(), host_port, host_code);
     frame_steps_out = frame_handed;
     sound_sent = sound_handed;
     recording_steps = true;
@@ -521,6 +530,7 @@ void stop_hosting()
     port_link = NULL;
     close(wake_fd);
     wake_fd = -1;
+    set_host_banner(NULL, 0, NULL);
     std::lock_guard<std::mutex> hold(handed);
     for (kept_frame &k : kept)
         k = kept_frame();
@@ -531,7 +541,7 @@ void stop_hosting()
 
 void draw_host_banner(BITMAP *dst)
 {
-    if (!port_link)
+    if (!banner[0][0])
         return;
     for (int line = 0; line < 3; line++)
         text(dst, font1, banner[line], 5, 3 + 16 * line, makecol(0, 0, 100));

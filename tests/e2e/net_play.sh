@@ -11,29 +11,6 @@
 
 start_host
 
-# same_on_both NAME [X Y W H]...: screenshots of host and client until a pair
-# is the same picture but in the buffer boxes given (a screen that changes
-# by itself may change between two shots)
-same_on_both() {
-    local name=$1
-    shift
-    for _ in 1 2 3 4 5 6 7 8; do
-        shot "host_$name"
-        on_client shot "client_$name"
-        same_picture_but "host_$name" "client_$name" "$@" && return 0
-        sleep 0.1
-    done
-    fail "$name: the client does not show the host's frame: $WHY"
-}
-# The client's lines, in buffer boxes: under the host's banner (two lines on
-# the title, one on the side selection), and "you" left of a row's stick
-KEYS_LINE="0 51 320 16"
-PLACE_LINE_TITLE="0 67 160 16"
-PLACE_LINE="0 51 145 16"
-you_box() { echo "0 $((90 + 40 * $1 + 18)) 58 16"; }
-# blue NAME MIN MAX X Y W H: so many pixels of the text's colour in the box
-blue() { between "$2" "$3" count "$1" "0,0,100" "$4" "$5" "$6" "$7"; }
-
 note "the host says where to join"
 grep -q "join code K7Q2-X9AB" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
 grep -q -- "--join .*:$PORT --code K7Q2-X9AB" "$WORK/out" || fail "no address: $(cat "$WORK/out")"
