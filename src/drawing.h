@@ -113,8 +113,9 @@ extern void (*frame_steps_out)(const uint8_t *steps, size_t n);
 // steps; once the packs are loaded, on both sides alike.
 void name_pictures();
 size_t picture_count(); // the names run from 0 to one below this
-// Checks a frame's steps; draws and presents it if every one is sound.
-bool show_frame(const uint8_t *steps, size_t n);
+// Checks a frame's steps; draws and presents it if every one is sound, with
+// `over` (when given) drawn over it before it is presented, as no step of it.
+bool show_frame(const uint8_t *steps, size_t n, void (*over)(BITMAP *dst) = NULL);
 // What the layer tells the recording: a sprite drawn (uniform opacity, or
 // -1 for a blender it does not know), a folded cross, a presentation, the
 // screen cleared.

@@ -389,6 +389,8 @@ void render_menu()
     now_showing(render_menu, state);
 }
 
+std::atomic<int> front_screen(SCREEN_OTHER);
+
 void front_end_loop()
 {
     for (;;) {
@@ -398,20 +400,24 @@ void front_end_loop()
         clean_all_matrix();
 
         quitscene = false;
+        front_screen = SCREEN_TITLE;
         install_int(render_menu, 25);
         play_music(0);
         wait_for(quitscene);
         remove_int(render_menu);
+        front_screen = SCREEN_OTHER;
         if (quitall)
             break;
         wait_ms(500);
 
         quitscene = false;
         prepare_select_scene();
+        front_screen = SCREEN_SIDES;
         install_int(side_select_scene, 80);
         wait_for(quitscene);
         quitscene = false;
         remove_int(side_select_scene);
+        front_screen = SCREEN_OTHER;
 
         select_winingscore();
         keep_choices(); // offered again at the next selection, and the next start

@@ -70,6 +70,11 @@ void render_winner(int type);
 // Title menu (25 ms handler) and the front-end loop.
 void render_menu();
 void front_end_loop();
+// The front-end screen the presented frames are of, which a network host
+// tells its clients: set by the front-end loop around the title and the side
+// selection, SCREEN_OTHER the rest of the time.
+enum { SCREEN_OTHER, SCREEN_TITLE, SCREEN_SIDES, SCREEN_KINDS };
+extern std::atomic<int> front_screen;
 
 // ================================================================ stop
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game from any screen (a thread
@@ -319,7 +324,7 @@ void stop_music(int sound_num);
 // decoded by another that checks every read, every size and every value.
 
 enum {
-    PROTOCOL_VERSION = 2,
+    PROTOCOL_VERSION = 3,
     JOIN_CODE_MIN = 6,          // letters and digits a host's own code has at least
     JOIN_CODE_MAX = 16,         // letters and digits
     DEFAULT_CODE_LENGTH = 8,    // 40 bits: 8 of 32 letters and digits
@@ -330,7 +335,7 @@ enum {
     // compressed on their own (zlib's bound), so that every frame the
     // recorder keeps fits
     MOST_FRAME_PACKET = MOST_FRAME_STEPS + MOST_FRAME_STEPS / 1000 + 64,
-    MOST_FRAME_MESSAGE = 9 + MOST_FRAME_PACKET, // a frame's message, with its head
+    MOST_FRAME_MESSAGE = 10 + MOST_FRAME_PACKET, // a frame's message, with its head
     KNOCK_BYTES = 24,           // a knock, never shorter than its answer
     TICKET_BYTES = 9,
 };
@@ -373,6 +378,7 @@ struct controls_msg {
 struct frame_msg {
     uint32_t number;
     uint32_t base;       // the frame it is compressed against, 0 for none
+    int screen;          // the front-end screen it is of (SCREEN_OTHER ..)
     const uint8_t *data; // the compressed steps, inside the packet
     size_t size;
 };
@@ -396,7 +402,8 @@ void encode_refuse(wire_writer &w, int why);
 bool decode_refuse(const uint8_t *p, size_t n, int &why);
 void encode_controls(wire_writer &w, const controls_msg &m);
 bool decode_controls(const uint8_t *p, size_t n, controls_msg &m);
-void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t *data, size_t n);
+void encode_frame(wire_writer &w, uint32_t number, uint32_t base, int screen, const uint8_t *data,
+                  size_t n);
 bool decode_frame(const uint8_t *p, size_t n, frame_msg &m);
 void encode_sound(wire_writer &w, const sound_msg &m);
 bool decode_sound(const uint8_t *p, size_t n, sound_msg &m);
@@ -461,8 +468,10 @@ extern char host_code[JOIN_CODE_MAX + 1]; // --code; a random one when empty
 bool start_hosting();
 void stop_hosting(); // tells the clients the game is over
 // The host's address, port and join code, in a corner of the title and the
-// side selection (nothing when not hosting).
+// side selection (nothing when not hosting); start_hosting sets its lines,
+// and an address of NULL takes them away.
 void draw_host_banner(BITMAP *dst);
+void set_host_banner(const char *address, int port, const char *code);
 
 // ========================================================== net_client
 // A client of a network game: the whole run of a game started with --join.
@@ -472,6 +481,12 @@ extern bool join_ipv6;      // HOST is an IPv6 address, which the game cannot re
 extern int join_port;
 extern char join_code[JOIN_CODE_MAX + 1]; // --code
 int play_as_client(); // returns the exit status
+extern int client_seat; // the joystick seat the host gave it (place - 3); -1 before
+// What a client adds over the host's frame of the title or the side
+// selection, on its own screen alone (the frame itself stays the host's):
+// its place, on the title the keys that pass it from this machine, and on
+// the side selection "you" beside its own row.
+void draw_client_lines(BITMAP *dst, int screen);
 // A frame, a sound or word that it is there from the host, checked whole
 // before use: a newer frame is shown, a sound played; false for anything
 // else.

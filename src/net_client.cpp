@@ -12,6 +12,7 @@ char join_host[256];
 bool join_ipv6;
 int join_port = NET_DEFAULT_PORT;
 char join_code[JOIN_CODE_MAX + 1];
+int client_seat = -1;
 
 enum {
     KEPT_FRAMES = 32,   // frames the host may compress against
@@ -63,6 +64,41 @@ static controls_msg controls_now()
     return m;
 }
 
+// ------------------------------------------------ its own lines, over the frame
+
+// Under the host's banner (three lines from the top left corner), in its
+// font and colour; short enough to stay clear of the title's logo and the
+// side selection's row of fighters.
+enum { CORNER_X = 5, CORNER_Y = 3 + 16 * 3, CORNER_LINE = 16 };
+
+void draw_client_lines(BITMAP *dst, int screen)
+{
+    if (client_seat < 0 || (screen != SCREEN_TITLE && screen != SCREEN_SIDES))
+        return;
+    int blue = makecol(0, 0, 100), y = CORNER_Y;
+    if (screen == SCREEN_TITLE) {
+        // the title takes the first stick's fourth button: this seat's own
+        // only in place 3
+        text(dst, font1,
+             client_seat == 0 ? "Right Ctrl or fourth button plays"
+                              : "The host's ENTER, or place 3, plays",
+             CORNER_X, y, blue);
+        y += CORNER_LINE;
+    }
+    textf(dst, font1, CORNER_X, y, blue, "You are place %d", client_seat + 3);
+    if (screen == SCREEN_SIDES) {
+        // left of its row's stick (drawn at x = 55, from the row's line down)
+        int row = 90 + 40 * (client_seat + 2);
+        text(dst, font1, "you", 58 - text_length(font1, "you"), row + 18, blue);
+    }
+}
+
+// The screen of the frame being shown, for the lines over it.
+static int frame_screen;
+static void lines_over(BITMAP *dst) { draw_client_lines(dst, frame_screen); }
+
+// ----------------------------------------------------------- frames in
+
 // The frames the host may tell the next one against.
 struct kept_frame {
     uint32_t number;
@@ -82,7 +118,8 @@ static bool frame_in(const uint8_t *data, size_t n)
     if ((m.base && base.number != m.base) ||
         !unsqueeze_steps(m.data, m.size, m.base ? &base.steps : NULL, steps))
         return false;
-    if (!show_frame(steps.data(), steps.size()))
+    frame_screen = m.screen;
+    if (!show_frame(steps.data(), steps.size(), lines_over))
         return false;
     shown = m.number;
     kept_frame &k = kept[m.number % KEPT_FRAMES];
@@ -214,6 +251,7 @@ int play_as_client()
                                           why_refused(why));
                 } else if (!joined && decode_welcome(data, n, seat)) {
                     joined = true;
+                    client_seat = seat;
                     heard = now_ms();
                     std::printf("Joined the game at %s: joystick place %d\n", where, seat + 3);
                     std::fflush(stdout);

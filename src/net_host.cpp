@@ -48,6 +48,7 @@ static long now_ms() { return net_clock(); }
 
 struct kept_frame {
     uint32_t number;
+    int screen; // the front-end screen it is of
     std::vector<uint8_t> steps;
 };
 
@@ -68,14 +69,17 @@ static void wake()
 // A presented frame: kept when it differs from the one before.
 static void frame_handed(const uint8_t *steps, size_t n)
 {
+    int screen = front_screen;
     {
         std::lock_guard<std::mutex> hold(handed);
         const kept_frame &last = kept[newest % KEPT_FRAMES];
-        if (newest && last.steps.size() == n && std::memcmp(last.steps.data(), steps, n) == 0)
+        if (newest && last.screen == screen && last.steps.size() == n &&
+            std::memcmp(last.steps.data(), steps, n) == 0)
             return;
         newest++;
         kept_frame &k = kept[newest % KEPT_FRAMES];
         k.number = newest;
+        k.screen = screen;
         k.steps.assign(steps, steps + n);
     }
     wake();
@@ -287,7 +291,7 @@ static void frames_out(long now)
         if (!squeeze_steps(frame.steps, base_of[i] ? &bases[i].steps : NULL, squeezed) ||
             squeezed.size() > MOST_FRAME_PACKET)
             continue;
-        encode_frame(w, frame.number, base_of[i], squeezed.data(), squeezed.size());
+        encode_frame(w, frame.number, base_of[i], frame.screen, squeezed.data(), squeezed.size());
         for (int j = i; j < n; j++)
             if (due[j] && base_of[j] == base_of[i]) {
                 if (send_to(due[j]->peer, CHANNEL_FAST, w)) {
@@ -439,7 +443,18 @@ static void random_code(char *code)
     code[DEFAULT_CODE_LENGTH] = 0;
 }
 
-static char banner[3][64];
+static char banner[3][64]; // none while the first is empty
+
+void set_host_banner(const char *address, int port, const char *code)
+{
+    banner[0][0] = 0;
+    if (!address)
+        return;
+    std::snprintf(banner[0], sizeof banner[0], "%s:%d", address, port);
+    std::snprintf(banner[1], sizeof banner[1], "Code: %s", grouped_code(code).c_str());
+    // short enough to end left of the side selection's heading
+    std::snprintf(banner[2], sizeof banner[2], "K, 3-8: send away");
+}
 
 static void let_thread_run()
 {
@@ -473,9 +488,7 @@ bool start_hosting()
                     ip.c_str(), host_port, code.c_str());
     std::printf("To send a player away: K, then the place's number (3 to 8)\n");
     std::fflush(stdout);
-    std::snprintf(banner[0], sizeof banner[0], "%s:%d", here[0].c_str(), host_port);
-    std::snprintf(banner[1], sizeof banner[1], "Code: %s", code.c_str());
-    std::snprintf(banner[2], sizeof banner[2], "K, then 3-8: send away");
+    set_host_banner(here[0].c_str(), host_port, host_code);
     on_stop_signal = router_close;
     router_open(host_port, code.c_str());
     // a game that ends by exit (its window closed: the library ends it so,
@@ -512,6 +525,7 @@ void stop_hosting()
     port_link = NULL;
     close(wake_fd);
     wake_fd = -1;
+    set_host_banner(NULL, 0, NULL);
     std::lock_guard<std::mutex> hold(handed);
     for (kept_frame &k : kept)
         k = kept_frame();
@@ -522,7 +536,7 @@ void stop_hosting()
 
 void draw_host_banner(BITMAP *dst)
 {
-    if (!port_link)
+    if (!banner[0][0])
         return;
     // the public address once the router gave it, else the one on this network
     std::string outside = router_public();

@@ -220,11 +220,13 @@ bool decode_controls(const uint8_t *p, size_t n, controls_msg &m)
     return true;
 }
 
-void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t *data, size_t n)
+void encode_frame(wire_writer &w, uint32_t number, uint32_t base, int screen, const uint8_t *data,
+                  size_t n)
 {
     w.u8(MSG_FRAME);
     w.u32(number);
     w.u32(base);
+    w.u8((unsigned)screen);
     w.bytes(data, n);
 }
 
@@ -232,13 +234,15 @@ void encode_frame(wire_writer &w, uint32_t number, uint32_t base, const uint8_t 
 bool decode_frame(const uint8_t *p, size_t n, frame_msg &m)
 {
     wire_reader r(p, n);
-    unsigned type;
+    unsigned type, screen;
     uint32_t number, base;
-    if (!r.u8(type) || type != MSG_FRAME || !r.u32(number) || !r.u32(base) || number == 0 ||
-        base >= number || r.left < 1 || r.left > MOST_FRAME_PACKET)
+    if (!r.u8(type) || type != MSG_FRAME || !r.u32(number) || !r.u32(base) || !r.u8(screen) ||
+        number == 0 || base >= number || screen >= SCREEN_KINDS || r.left < 1 ||
+        r.left > MOST_FRAME_PACKET)
         return false;
     m.number = number;
     m.base = base;
+    m.screen = (int)screen;
     m.data = r.p;
     m.size = r.left;
     return true;

@@ -37,6 +37,16 @@ static BITMAP **side_set(int side)
     }
 }
 
+static bool confirm_held()
+{
+    return key[KEY_ENTER] || joy[0].button[3].b;
+}
+
+// ENTER or the first stick's fourth button has been held since the title:
+// it confirms nothing until it is let go once, or kept sides would be
+// confirmed before anyone saw them
+static bool confirm_waits;
+
 // ================================================================= roster
 
 void prepare_select_scene()
@@ -53,6 +63,8 @@ void prepare_select_scene()
         playertypes[i] = kept_choices.computer[i];
     }
     winingscore = kept_choices.winingscore;
+    poll_joystick();
+    confirm_waits = confirm_held();
     mi = rand() % 5;
     mx = rand() % 9;
     for (int i = 0; i < 8; i++)
@@ -208,11 +220,6 @@ static void computers_without_side()
             player[i] = NO_SIDE;
 }
 
-static bool confirm_held()
-{
-    return key[KEY_ENTER] || joy[0].button[3].b;
-}
-
 // panel1 squeezed under the heading, made once.
 BITMAP *heading_panel()
 {
@@ -298,7 +305,9 @@ void side_select_scene()
 
     scan_sides();
 
-    if (confirm_held()) {
+    if (!confirm_held())
+        confirm_waits = false;
+    if (confirm_held() && !confirm_waits) {
         // counted as they will play: computers get their sides later
         computers_without_side();
         if (prepare_players(false))

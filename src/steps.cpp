@@ -531,7 +531,7 @@ static bool step_read(wire_reader &r, replay &at)
     }
 }
 
-bool show_frame(const uint8_t *steps, size_t n)
+bool show_frame(const uint8_t *steps, size_t n, void (*over)(BITMAP *dst))
 {
     if (n > MOST_FRAME_STEPS)
         return false;
@@ -551,6 +551,8 @@ bool show_frame(const uint8_t *steps, size_t n)
     steps_read(steps, n, draw);
     set_clip_rect(buffer, 0, 0, buffer->w - 1, buffer->h - 1);
     set_alpha_blender();
+    if (over)
+        over(buffer);
     present_frame();
     return true;
 }

@@ -224,6 +224,8 @@ void restore_fresh_state()
     host_port = join_port = NET_DEFAULT_PORT;
     host_code[0] = join_code[0] = join_host[0] = 0;
     join_ipv6 = false;
+    client_seat = -1; // no client has joined
+    front_screen = SCREEN_OTHER;
     windowed = false; // no option given
     wait_ms = fresh.wait;
     seed_clock = fresh.clock;

@@ -85,11 +85,12 @@ TEST(NetWire, MessagesComeBackAsTheyWent)
     ASSERT_TRUE(squeeze_steps(steps, &base, squeezed));
     EXPECT_LT(squeezed.size(), 100u) << "a frame like its base costs next to nothing";
     w.out.clear();
-    encode_frame(w, 9, 7, squeezed.data(), squeezed.size());
+    encode_frame(w, 9, 7, SCREEN_SIDES, squeezed.data(), squeezed.size());
     frame_msg f;
     ASSERT_TRUE(decode_frame(w.out.data(), w.out.size(), f));
     EXPECT_EQ(f.number, 9u);
     EXPECT_EQ(f.base, 7u);
+    EXPECT_EQ(f.screen, SCREEN_SIDES);
     ASSERT_TRUE(unsqueeze_steps(f.data, f.size, &base, back));
     EXPECT_EQ(back, steps);
     EXPECT_FALSE(unsqueeze_steps(f.data, f.size, nullptr, back)) << "without its base";
@@ -153,9 +154,12 @@ TEST(NetWire, DecodersTakeExactlyAMessageAndNothingElse)
     const Bytes seat6 = {MSG_WELCOME, SEATS}, refuse0 = {MSG_REFUSE, 0},
                 refuse5 = {MSG_REFUSE, REFUSED_AWAY + 1}, effect4 = {MSG_SOUND, PLAY_SOUND, 4},
                 music2 = {MSG_SOUND, PLAY_MUSIC, 2}, call3 = {MSG_SOUND, 3, 0},
-                frame0 = {MSG_FRAME, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-                base_ahead = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 5, 1},
-                no_bytes = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 0};
+                frame0 = {MSG_FRAME, 0, 0, 0, 0, 0, 0, 0, 0, SCREEN_OTHER, 1},
+                base_ahead = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 5, SCREEN_OTHER, 1},
+                no_bytes = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 0, SCREEN_TITLE},
+                no_screen = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 0, SCREEN_KINDS, 1},
+                screen255 = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 0, 0xFF, 1},
+                last_screen = {MSG_FRAME, 0, 0, 0, 5, 0, 0, 0, 0, SCREEN_SIDES, 1};
     EXPECT_FALSE(decode_welcome(seat6.data(), seat6.size(), v)) << "a seventh seat";
     EXPECT_FALSE(decode_refuse(refuse0.data(), refuse0.size(), v));
     EXPECT_FALSE(decode_refuse(refuse5.data(), refuse5.size(), v));
@@ -165,6 +169,10 @@ TEST(NetWire, DecodersTakeExactlyAMessageAndNothingElse)
     EXPECT_FALSE(decode_frame(frame0.data(), frame0.size(), f)) << "frame 0";
     EXPECT_FALSE(decode_frame(base_ahead.data(), base_ahead.size(), f)) << "told against itself";
     EXPECT_FALSE(decode_frame(no_bytes.data(), no_bytes.size(), f)) << "no steps";
+    EXPECT_FALSE(decode_frame(no_screen.data(), no_screen.size(), f)) << "a screen past the last";
+    EXPECT_FALSE(decode_frame(screen255.data(), screen255.size(), f)) << "screen 255";
+    ASSERT_TRUE(decode_frame(last_screen.data(), last_screen.size(), f)) << "the same, of a screen there is";
+    EXPECT_EQ(f.screen, SCREEN_SIDES);
     EXPECT_EQ(message_type(nullptr, 0), 0);
 }
 
@@ -216,6 +224,12 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
         w.out.clear();
         encode_sound(w, {PLAY_SOUND, 1});
         seeds.push_back(w.out);
+        // a frame, so that its head is damaged too
+        Bytes squeezed;
+        ASSERT_TRUE(squeeze_steps(frames()[0], nullptr, squeezed));
+        w.out.clear();
+        encode_frame(w, 4, 0, SCREEN_TITLE, squeezed.data(), squeezed.size());
+        seeds.push_back(w.out);
     }
     ASSERT_GT(frames().size(), 10u);
     long taken = 0, shown = 0;
@@ -254,7 +268,8 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
             if (!inside)
                 squeezed[gen() % squeezed.size()] ^= (uint8_t)(1u << (gen() % 8));
             wire_writer w;
-            encode_frame(w, (uint32_t)i + 1, 0, squeezed.data(), squeezed.size());
+            encode_frame(w, (uint32_t)i + 1, 0, (int)(gen() % SCREEN_KINDS), squeezed.data(),
+                         squeezed.size());
             m = w.out;
         }
         // the host's decoders
@@ -280,6 +295,11 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
         if (decode_sound(m.data(), m.size(), s)) {
             ASSERT_TRUE(s.num >= 0 && s.num <= 3);
         }
+        frame_msg f;
+        if (decode_frame(m.data(), m.size(), f)) {
+            ASSERT_TRUE(f.screen >= 0 && f.screen < SCREEN_KINDS && f.number > f.base);
+        }
+        client_seat = (int)(gen() % (SEATS + 1)) - 1; // its lines over the frame, any seat
         if (message_type(m.data(), m.size()) == MSG_FRAME && host_message_in(m.data(), m.size()))
             shown++;
         if (message_type(m.data(), m.size()) == MSG_FRAME)
@@ -288,6 +308,162 @@ TEST_F(NetFuzz, AMillionRandomAndDamagedMessagesGetNothingThrough)
     std::printf("[ FUZZ ] %ld messages: %ld taken by the host's decoders, %ld frames shown\n",
                 messages, taken, shown);
     EXPECT_GT(shown, 0) << "some damaged frames are still frames that can be drawn";
+}
+
+// ---------------------------------------------------------------- client
+
+// A box of the back buffer.
+struct Box {
+    int x, y, w, h;
+    bool holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+// What a client shows of the host's frames of the title and the side
+// selection: the host's picture, with its own lines drawn over it in the
+// corner under the host's banner and beside its own row, on those two
+// screens only.
+class ClientLines : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        name_pictures();
+        recording_steps = true;
+        frame_steps_out = keep;
+        for (int t = 0; t < 90; t++) // the logo in place, the prompt blinking
+            render_menu();
+        title = last();
+        prepare_select_scene();
+        player[0] = 1;
+        for (int t = 0; t < 3; t++)
+            side_select_scene();
+        sides = last();
+        recording_steps = false;
+        frame_steps_out = nullptr;
+        forget_frames();
+    }
+    void TearDown() override
+    {
+        forget_frames();
+        for (BITMAP *b : {title.picture, sides.picture})
+            destroy_bitmap(b);
+    }
+    struct Frame {
+        Bytes steps;
+        BITMAP *picture; // the host's buffer as it presented them
+    };
+    Frame title = {}, sides = {};
+    static Frame &newest()
+    {
+        static Frame f;
+        return f;
+    }
+    static Frame last()
+    {
+        Frame f = newest();
+        newest() = Frame();
+        return f;
+    }
+    static void keep(const uint8_t *steps, size_t n)
+    {
+        Frame &f = newest();
+        f.steps.assign(steps, steps + n);
+        if (!f.picture)
+            f.picture = create_bitmap(buffer->w, buffer->h);
+        blit(buffer, f.picture, 0, 0, 0, 0, buffer->w, buffer->h);
+    }
+    // The frame shown by a client in the seat, as the host's frame of screen.
+    static bool show(const Frame &f, int screen, int seat, uint32_t number = 1)
+    {
+        client_seat = seat;
+        Bytes squeezed;
+        if (!squeeze_steps(f.steps, nullptr, squeezed))
+            return false;
+        wire_writer w;
+        encode_frame(w, number, 0, screen, squeezed.data(), squeezed.size());
+        return host_message_in(w.out.data(), w.out.size());
+    }
+};
+
+TEST_F(ClientLines, OverTheTitleAndTheSideSelectionOnly)
+{
+    const int h = text_height(font1);
+    const Box corner = {0, 51, 315, 16}, second = {0, 67, 160, 16};
+    auto row_mark = [h](int seat) { return Box{0, 90 + 40 * (seat + 2) + 18, 58, h}; };
+    struct Case {
+        const char *what;
+        int screen, seat;
+        std::vector<Box> lines; // each holds some of the text, nothing else differs
+    } cases[] = {
+        {"the title, place 3", SCREEN_TITLE, 0, {corner, second}},
+        {"the title, place 6", SCREEN_TITLE, 3, {corner, second}},
+        {"the side selection, place 3", SCREEN_SIDES, 0, {corner, row_mark(0)}},
+        {"the side selection, place 8", SCREEN_SIDES, 5, {corner, row_mark(5)}},
+        {"the title before the welcome", SCREEN_TITLE, -1, {}},
+        {"a frame of another screen", SCREEN_OTHER, 0, {}},
+    };
+    const Rgb BLUE = {0, 0, 100};
+    uint32_t number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Frame *f : {&title, &sides}) {
+            ASSERT_TRUE(show(*f, c.screen, c.seat, ++number));
+            std::vector<int> text_in(c.lines.size());
+            long elsewhere = 0;
+            for (int y = 0; y < buffer->h; y++)
+                for (int x = 0; x < buffer->w; x++) {
+                    if (pixel(buffer, x, y) == pixel(f->picture, x, y))
+                        continue;
+                    bool in_line = false;
+                    for (size_t i = 0; i < c.lines.size(); i++)
+                        if (c.lines[i].holds(x, y)) {
+                            in_line = true;
+                            text_in[i] += pixel(buffer, x, y) == BLUE;
+                        }
+                    elsewhere += !in_line;
+                }
+            EXPECT_EQ(elsewhere, 0) << "pixels other than the host's outside the lines";
+            for (size_t i = 0; i < c.lines.size(); i++)
+                EXPECT_GT(text_in[i], 60) << "line " << i << " at y " << c.lines[i].y;
+        }
+    }
+}
+
+// Each place reads its own: the title's keys pass it only from place 3 (the
+// first stick's), and every place its own number.
+TEST_F(ClientLines, EachPlaceReadsItsOwnLines)
+{
+    std::vector<BITMAP *> seen;
+    for (int seat = 0; seat < SEATS; seat++) {
+        ASSERT_TRUE(show(title, SCREEN_TITLE, seat, (uint32_t)seat + 1));
+        seen.push_back(create_bitmap(buffer->w, buffer->h));
+        blit(buffer, seen.back(), 0, 0, 0, 0, buffer->w, buffer->h);
+    }
+    auto same_rows = [](BITMAP *a, BITMAP *b, int from, int to) {
+        for (int y = from; y < to; y++)
+            for (int x = 0; x < a->w; x++)
+                if (!(pixel(a, x, y) == pixel(b, x, y)))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(same_rows(seen[0], seen[1], 51, 67)) << "place 3's keys and place 4's";
+    EXPECT_TRUE(same_rows(seen[1], seen[5], 51, 67)) << "places 4 and 8 pass it alike";
+    for (int a = 0; a < SEATS; a++)
+        for (int b = a + 1; b < SEATS; b++)
+            EXPECT_FALSE(same_rows(seen[a], seen[b], 67, 83)) << "places " << a + 3 << ", " << b + 3;
+    for (BITMAP *b : seen)
+        destroy_bitmap(b);
+}
+
+// The frame the client keeps is the host's: the next one, told against it,
+// is taken.
+TEST_F(ClientLines, TheFrameKeptIsTheHosts)
+{
+    ASSERT_TRUE(show(sides, SCREEN_SIDES, 2, 1));
+    Bytes squeezed;
+    ASSERT_TRUE(squeeze_steps(title.steps, &sides.steps, squeezed));
+    wire_writer w;
+    encode_frame(w, 2, 1, SCREEN_TITLE, squeezed.data(), squeezed.size());
+    EXPECT_TRUE(host_message_in(w.out.data(), w.out.size()));
 }
 
 // ------------------------------------------------------------------ host
@@ -534,6 +710,35 @@ TEST_F(NetHost, AJoinedClientGetsEveryNewFrameAndEverySound)
     ASSERT_TRUE(decode_sound(b.data(), b.size(), s));
     EXPECT_EQ(s.call, PLAY_SOUND);
     EXPECT_EQ(s.num, 1);
+}
+
+// Each frame says which screen of the front end it is of, as the game stands
+// when it is presented; the same picture of another screen is a new frame.
+TEST_F(NetHost, EachFrameSaysWhichScreenItIsOf)
+{
+    Peer a(host_port);
+    ASSERT_TRUE(a.connected);
+    ASSERT_EQ(a.join("K7Q2X9"), 0);
+    uint32_t last = 0;
+    for (int screen : {SCREEN_SIDES, SCREEN_OTHER, SCREEN_TITLE}) {
+        SCOPED_TRACE(screen);
+        front_screen = screen;
+        fill(buffer, makecol(168, 188, 30));
+        text(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100));
+        present_frame();
+        screen_cleared(); // the same picture is presented again in full
+        Bytes b;
+        frame_msg f = frame_msg();
+        auto end = Clock::now() + std::chrono::milliseconds(2000);
+        while (f.number <= last && Clock::now() < end) {
+            if (a.next(MSG_FRAME, b, 200)) {
+                ASSERT_TRUE(decode_frame(b.data(), b.size(), f));
+            }
+        }
+        ASSERT_GT(f.number, last);
+        EXPECT_EQ(f.screen, screen);
+        last = f.number;
+    }
 }
 
 } // namespace

@@ -131,6 +131,13 @@ TEST_F(PlayMatch, CardsAndCelebrationsBetweenRounds)
 TEST_F(PlayMatch, EachMatchOfTheFrontEndCountsRoundsFromOne)
 {
     std::vector<int> rounds_at_card, rounds_at_top;
+    std::vector<int> screens, screens_in_sides; // front_screen, as seen on the way
+    static std::vector<int> screens_in_title;
+    screens_in_title.clear();
+    sound_heard = [](sound_call call, int num) {
+        if (call == PLAY_MUSIC && num == 0) // just after the title's handler is installed
+            screens_in_title.push_back(front_screen);
+    };
     std::vector<std::thread> helpers;
     int tops = 0;
     bool scoring = false; // on the winning-score screen, which ends with 1000 ms
@@ -142,15 +149,18 @@ TEST_F(PlayMatch, EachMatchOfTheFrontEndCountsRoundsFromOne)
             key[KEY_ESC] = tops++ == 2; // the third time the menu ends the program
             key[KEY_ENTER] = !key[KEY_ESC];
         } else if (ms == 500) { // the menu is left: the side selection comes
+            screens.push_back(front_screen);
             key[KEY_ENTER] = 0;
             key[KEY_RIGHT] = key[KEY_D] = 1;
-            helpers.emplace_back([] {
+            helpers.emplace_back([&screens_in_sides] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                screens_in_sides.push_back(front_screen);
                 key[KEY_ENTER] = 1;
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 key[KEY_ENTER] = key[KEY_RIGHT] = key[KEY_D] = 0;
             });
         } else if (ms == 160) { // the winning score: confirmed at once
+            screens.push_back(front_screen);
             scoring = true;
             key[KEY_ENTER] = 1;
         } else if (ms == 2500) { // the round card: ESC in the round
@@ -160,8 +170,14 @@ TEST_F(PlayMatch, EachMatchOfTheFrontEndCountsRoundsFromOne)
         }
     });
     front_end_loop();
+    sound_heard = NULL;
     for (std::thread &t : helpers)
         t.join();
+    // the side selection's frames are told as such, the title's too, and
+    // nothing between them
+    EXPECT_EQ(screens, std::vector<int>(4, SCREEN_OTHER));
+    EXPECT_EQ(screens_in_sides, std::vector<int>(2, SCREEN_SIDES));
+    EXPECT_EQ(screens_in_title, std::vector<int>(3, SCREEN_TITLE));
     release_keys();
     EXPECT_EQ(rounds_at_card, std::vector<int>({1, 1})) << testing::PrintToString(rec.waits);
     EXPECT_EQ(rounds_at_top, std::vector<int>({0, 0, 0}));

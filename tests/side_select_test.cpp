@@ -223,18 +223,71 @@ TEST_F(SideSelection, ComputerSlotsOwnControlsDoNotMakeItAParticipant)
     }
 }
 
-// ENTER still down from the title menu: nobody has a side yet, so slot 7
-// becomes a computer player and the scene goes on; once a person takes a
-// side, the ENTER that is still held confirms.
-TEST_F(SideSelection, EnterHeldFromTheTitleMenu)
+// ENTER, or joystick 0's fourth button, still down from the title menu
+// confirms nothing, however long it stays down: the sides kept from the last
+// match stay on the screen until it is let go and pressed again. Held with
+// nobody on a side, it makes no computer player either.
+TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
 {
+    struct Case {
+        const char *what;
+        void (*hold)();
+        int kept[8];
+        bool slot7_computer; // once pressed again
+        int ends;            // ticks after the new press
+    } cases[] = {
+        {"ENTER, kept sides", hold_enter, {0, 1, 4, 4, 4, 4, 4, 4}, false, 1},
+        {"the fourth button, kept sides", hold_button3, {0, 1, 4, 4, 4, 4, 4, 4}, false, 1},
+        {"ENTER, one person kept", hold_enter, {2, 4, 4, 4, 4, 4, 4, 4}, true, 2},
+        {"ENTER, nobody on a side", hold_enter, {4, 4, 4, 4, 4, 4, 4, 4}, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        release_all_inputs();
+        for (int i = 0; i < 8; i++)
+            kept_choices.side[i] = c.kept[i];
+        c.hold(); // from the title on
+        prepare_select_scene();
+        for (int t = 1; t <= 25; t++)
+            ASSERT_FALSE(tick()) << "held, tick " << t;
+        EXPECT_FALSE(playertypes[7]) << "nothing was confirmed";
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(player[i], c.kept[i]) << "slot " << i;
+        release_all_inputs();
+        EXPECT_FALSE(tick()) << "let go";
+        c.hold();
+        int ended = 0;
+        for (int t = 1; t <= 10 && !ended; t++)
+            if (tick())
+                ended = t;
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(playertypes[7], c.slot7_computer);
+    }
+}
+
+// ENTER let go before the side selection begins: the first press confirms at
+// once, in the first tick; and one held from the title while a person steps
+// a side, let go and pressed again, confirms then.
+TEST_F(SideSelection, ConfirmationAfterTheTitlesKeyWasLetGo)
+{
+    kept_choices.side[0] = 0;
+    kept_choices.side[1] = 1;
+    prepare_select_scene(); // the title's ENTER let go in the pause before
     key[KEY_ENTER] = 1;
-    for (int t = 1; t <= 10; t++)
-        EXPECT_FALSE(tick()) << "tick " << t;
-    EXPECT_TRUE(playertypes[7]);
+    EXPECT_TRUE(tick()) << "a press of its own";
+
+    release_all_inputs();
+    key[KEY_ENTER] = 1;
+    prepare_select_scene();
     key[KEY_RIGHT] = 1;
-    EXPECT_TRUE(tick());
-    EXPECT_EQ(player[0], 5);
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(player[0], 2) << "past side 1, which place 2 holds";
+    key[KEY_RIGHT] = 0;
+    key[KEY_ENTER] = 0;
+    EXPECT_FALSE(tick());
+    key[KEY_ENTER] = 1;
+    EXPECT_TRUE(tick()) << "pressed again";
+    EXPECT_EQ(backup_player[0], 2);
 }
 
 TEST_F(SideSelection, HeldDirectionStepsEveryTickSkippingTakenSides)

@@ -89,6 +89,49 @@ void side_selection()
     release_all();
 }
 
+// The side selection as a network client in place 3 shows it: the host's
+// frame, under the host's banner, with the client's own lines over it: the
+// host's arrow keys, the client (its first stick's place) and a second stick
+// on sides.
+std::vector<uint8_t> hosts_frame;
+void keep_frame(const uint8_t *steps, size_t n) { hosts_frame.assign(steps, steps + n); }
+
+void client_side_selection()
+{
+    name_pictures();
+    set_host_banner("192.168.1.20", NET_DEFAULT_PORT, "K7Q2X9AB");
+    recording_steps = true;
+    frame_steps_out = keep_frame;
+    prepare_select_scene();
+    mi = 3;
+    mx = 6;
+    for (int tick = 0; tick < 3; tick++) {
+        release_all();
+        key[KEY_LEFT] = tick < 3;
+        joy[0].stick[0].axis[0].d2 = tick < 2;
+        joy[1].stick[0].axis[0].d1 = tick < 1;
+        side_select_scene();
+    }
+    release_all();
+    side_select_scene();
+    recording_steps = false;
+    frame_steps_out = nullptr;
+    set_host_banner(NULL, 0, NULL);
+    std::vector<uint8_t> squeezed;
+    wire_writer w;
+    client_seat = 0;
+    forget_frames();
+    if (!squeeze_steps(hosts_frame, nullptr, squeezed))
+        failed = true;
+    encode_frame(w, 1, 0, SCREEN_SIDES, squeezed.data(), squeezed.size());
+    if (!host_message_in(w.out.data(), w.out.size())) {
+        std::fprintf(stderr, "render_screens: the client does not take the host's frame\n");
+        failed = true;
+    }
+    take("client_side_selection");
+    client_seat = -1;
+}
+
 void winning_score()
 {
     // right held over two frames: the third frame shows 5, then ENTER
@@ -292,5 +335,6 @@ int main(int argc, char **argv)
     no_winner();
     celebration(1, 0, 80, "round_won");
     celebration(0, 2, 55, "match_won");
+    client_side_selection();
     return failed ? 1 : 0;
 }

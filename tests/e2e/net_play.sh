@@ -3,23 +3,13 @@
 # join and shows it on its title; the client's player passes the title with
 # right Ctrl, takes a side with the arrow keys beside the host's keyboard
 # player, and plays a round: walks, lays a bomb and is caught by it, so the
-# host's player wins. Both screens show the same frames. ESC on the client
-# leaves the game (status 0); the host plays on.
+# host's player wins. Both screens show the same frames, but for the
+# client's own lines over the title and the side selection: its keys and its
+# place under the host's banner, and "you" beside its own row. ESC on the
+# client leaves the game (status 0); the host plays on.
 . "$E2E_LIB"
 
 start_host
-
-# same_on_both NAME: screenshots of host and client until a pair is the same
-# picture (a screen that changes by itself may change between two shots)
-same_on_both() {
-    for _ in 1 2 3 4 5 6 7 8; do
-        shot "host_$1"
-        on_client shot "client_$1"
-        same_picture "host_$1" "client_$1" && return 0
-        sleep 0.1
-    done
-    fail "$1: the client does not show the host's frame: $WHY"
-}
 
 note "the host says where to join"
 grep -q "join code K7Q2-X9AB" "$WORK/out" || fail "no join code on standard output: $(cat "$WORK/out")"
@@ -31,7 +21,15 @@ note "a client joins at the title and shows it"
 start_client client --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
 grep -q "joystick place 3" "$WORK/client.out" || fail "the client took no seat: $(cat "$WORK/client.out")"
-same_on_both title
+# shellcheck disable=SC2086
+same_on_both title $KEYS_LINE $PLACE_LINE_TITLE
+
+note "the client's own lines: its keys and its place, under the banner, on its screen alone"
+# shellcheck disable=SC2086
+{ blue client_title 400 5000 $KEYS_LINE && blue client_title 150 2000 $PLACE_LINE_TITLE; } ||
+    fail "no lines of the client's own on its title: $WHY"
+# shellcheck disable=SC2086
+blue host_title 0 0 0 51 320 32 || fail "the client's lines on the host's title: $WHY"
 
 note "the client's right Ctrl (its fourth button) passes the title"
 on_client press Control_R 150
@@ -44,6 +42,22 @@ take_side 0 press Left 60
 slot_free slot0 1 || fail "place 2 moved: $WHY"
 on_client shot client_sides
 slot_sided client_sides 2 && slot_sided client_sides 0 || fail "the client shows other sides: $WHY"
+
+note "the client's place under the banner, and \"you\" beside its row (place 3's) alone"
+# (the bubble and the walking row above the rows change by themselves: left out)
+# shellcheck disable=SC2086,SC2046
+same_on_both sides 0 20 630 70 $(you_box 2)
+# shellcheck disable=SC2086
+blue client_sides 150 2000 $PLACE_LINE || fail "no place on the client's side selection: $WHY"
+for slot in 0 1 2 3 4 5 6 7; do
+    if [ $slot -eq 2 ]; then min=50 max=1000; else min=0 max=0; fi
+    # shellcheck disable=SC2046
+    blue client_sides $min $max $(you_box $slot) || fail "\"you\" in row $slot: $WHY"
+    # shellcheck disable=SC2046
+    blue host_sides 0 0 $(you_box $slot) || fail "\"you\" on the host's screen: $WHY"
+done
+# shellcheck disable=SC2086
+blue host_sides 0 0 $PLACE_LINE || fail "the client's place on the host's screen: $WHY"
 
 note "the winning score and the round card, the same on both"
 press Return 120

@@ -208,6 +208,7 @@ inline const char *host_case(const uint8_t *data, size_t n)
 enum {
     CLIENT_CASE_STEPS = 1, // the rest are a frame's steps, compressed here
     CLIENT_CASE_BASE = 2,  // told against the real frame the client has
+    // the flags' higher bits: the screen such a frame is of (modulo SCREEN_KINDS)
 };
 
 // Real frames of the game, as a host presents them (the title, then the
@@ -255,7 +256,7 @@ inline const char *client_case(const uint8_t *data, size_t n)
         static wire_writer first;
         std::vector<uint8_t> squeezed;
         if (first.out.empty() && squeeze_steps(frames[0], NULL, squeezed))
-            encode_frame(first, 1, 0, squeezed.data(), squeezed.size());
+            encode_frame(first, 1, 0, SCREEN_TITLE, squeezed.data(), squeezed.size());
         if (!host_message_in(first.out.data(), first.out.size()))
             return "a real frame is not shown";
     }
@@ -266,7 +267,8 @@ inline const char *client_case(const uint8_t *data, size_t n)
         bool base = flags & CLIENT_CASE_BASE;
         if (!squeeze_steps(steps, base ? &frames[0] : NULL, squeezed))
             return NULL; // (more than a frame holds)
-        encode_frame(w, 2, base ? 1 : 0, squeezed.data(), squeezed.size());
+        encode_frame(w, 2, base ? 1 : 0, (int)(flags >> 2) % SCREEN_KINDS, squeezed.data(),
+                     squeezed.size());
         bool shown = host_message_in(w.out.data(), w.out.size());
         for (const std::vector<uint8_t> &f : frames)
             if (f == steps && !shown)
@@ -291,6 +293,8 @@ inline const char *client_case(const uint8_t *data, size_t n)
     frame_msg f;
     if (decode_frame(m, size, f) && (f.number == 0 || f.base >= f.number || f.size > size))
         return "a frame told against one not older";
+    if (decode_frame(m, size, f) && (f.screen < 0 || f.screen >= SCREEN_KINDS))
+        return "a frame of no screen";
     forget_frames();
     return NULL;
 }

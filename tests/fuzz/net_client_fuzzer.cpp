@@ -36,7 +36,7 @@ static void make_seeds(const char *dir)
         std::vector<uint8_t> squeezed;
         wire_writer w;
         if (squeeze_steps(frames[i], NULL, squeezed)) {
-            encode_frame(w, 2, 0, squeezed.data(), squeezed.size());
+            encode_frame(w, 2, 0, SCREEN_OTHER, squeezed.data(), squeezed.size());
             seed(dir, "frame-" + std::to_string(i), 0, w.out);
         }
     }
