@@ -31,6 +31,7 @@
 #include "main.h"
 #include "bomb.h"
 #include "detonix.h"
+#include "net_router.h"
 
 namespace {
 
@@ -53,14 +54,21 @@ void client(const std::atomic<bool> &done, int &frames)
     ENetAddress a;
     enet_address_set_host(&a, "127.0.0.1");
     a.port = (enet_uint16)host_port;
-    ENetPeer *host = link ? enet_host_connect(link, &a, NET_CHANNELS, 0) : nullptr;
-    if (!host)
+    uint32_t ticket = 0;
+    ENetPeer *host = link && get_ticket(link, a, 5000, ticket)
+                         ? enet_host_connect(link, &a, NET_CHANNELS, ticket)
+                         : nullptr;
+    if (!host) {
+        if (link)
+            enet_host_destroy(link);
         return;
+    }
     join_msg join = join_msg();
     join.version = PROTOCOL_VERSION;
     packs_digest(join.digest);
     std::strcpy(join.code, host_code);
     std::vector<uint8_t> steps;
+    bool joined = false;
     for (int tick = 0; !done; tick++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         ENetEvent ev;
@@ -71,12 +79,17 @@ void client(const std::atomic<bool> &done, int &frames)
                 send_to(host, CHANNEL_SURE, w);
             } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 frame_msg f;
+                int seat;
+                if (decode_welcome(ev.packet->data, ev.packet->dataLength, seat))
+                    joined = true;
                 if (decode_frame(ev.packet->data, ev.packet->dataLength, f) && f.base == 0 &&
                     unsqueeze_steps(f.data, f.size, nullptr, steps))
                     frames++;
                 enet_packet_destroy(ev.packet);
             }
         }
+        if (!joined) // (the host reads nothing else before)
+            continue;
         wire_writer w;
         encode_controls(w, {tick / 20 % 2 ? 1 : -1, 0, 0, 0}); // seen: none, so frames come whole
         send_to(host, CHANNEL_FAST, w);
@@ -117,7 +130,8 @@ int main(int argc, char **argv)
     }
     name_pictures();
     host_port = 0;
-    std::strcpy(host_code, "TSAN1");
+    std::strcpy(host_code, "TSAN1X");
+    ask_router = false; // (its traffic stays on 127.0.0.1)
     if (!start_hosting())
         return 2;
     std::atomic<bool> done(false);
