@@ -1,8 +1,9 @@
 // net_host.cpp - the host's side of a network game, on a thread of its own.
 //
-// It sees the game through three doors only: each presented frame, as its
-// drawing steps (frame_steps_out); the sound calls (sound_sent); and the
-// joystick seats it feeds. Every datagram passes the gate (net_gate.h)
+// It sees the game through four doors only: each presented frame, as its
+// drawing steps (frame_steps_out); the sound calls (sound_sent); the
+// joystick seats it feeds; and the keyboard's key states, for the host's
+// keys that send a player away. Every datagram passes the gate (net_gate.h)
 // before ENet reads it; every message a peer sends is checked before use; a
 // peer that has not passed the join code is read for a join only.
 #include <cerrno>

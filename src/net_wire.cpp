@@ -4,6 +4,7 @@
 // the end, and checks every value before it fills the struct: a message that
 // fails leaves nothing half-filled behind.
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 #include "main.h"
 
@@ -373,17 +374,19 @@ bool unsqueeze_steps(const uint8_t *data, size_t n, const std::vector<uint8_t> *
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK)
         return false;
-    steps.resize(MOST_FRAME_STEPS); // once: a vector keeps its room
+    // room for the largest, made once a thread and never cleared: only
+    // what a frame fills is copied out
+    static thread_local std::unique_ptr<uint8_t[]> room(new uint8_t[MOST_FRAME_STEPS]);
     z.next_in = (Bytef *)data;
     z.avail_in = (uInt)n;
-    z.next_out = steps.data();
-    z.avail_out = (uInt)steps.size();
+    z.next_out = room.get();
+    z.avail_out = (uInt)MOST_FRAME_STEPS;
     int r = inflate(&z, Z_FINISH);
     if (r == Z_NEED_DICT && base &&
         inflateSetDictionary(&z, base->data(), (uInt)base->size()) == Z_OK)
         r = inflate(&z, Z_FINISH);
     bool whole = r == Z_STREAM_END && z.avail_in == 0;
-    steps.resize(whole ? steps.size() - z.avail_out : 0);
+    steps.assign(room.get(), room.get() + (whole ? MOST_FRAME_STEPS - z.avail_out : 0));
     inflateEnd(&z);
     return whole;
 }

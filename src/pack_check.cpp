@@ -10,12 +10,12 @@
 // (or, for the pack itself, inside the file), no block it will allocate is
 // larger than the file could fill, nothing it decodes makes it write outside
 // what it allocated, and what it loads it can draw as the game draws its
-// pictures and fonts. A compressed stream that copies bytes it never wrote
-// (which the library expands from whatever its memory held) is refused.
-// What the library reads safely is accepted as it is, trailing bytes it
-// skips included, with two exceptions: an older font in an object compressed
-// on its own (the library reads such a font on past its object) and
-// datafiles nested deeper than any tool makes them.
+// pictures and fonts. What the library reads safely is accepted as it is,
+// trailing bytes it skips included, with three exceptions: a compressed
+// stream that copies bytes it never wrote (which the library expands from
+// whatever its memory held), an older font in an object compressed on its
+// own (the library reads such a font on past its object), and datafiles
+// nested deeper than any tool makes them.
 //
 // The library's rules, from its datafile and packfile code, are kept here
 // next to each object kind.

@@ -50,6 +50,7 @@ TEST(NetCorpus, EveryDatagramAndMessageKeptForTheHostHolds)
 
 TEST(NetCorpus, EveryMessageKeptForTheClientHolds)
 {
+    client_case_setup();
     replay("net_client_corpus", client_case);
 }
 

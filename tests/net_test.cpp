@@ -14,6 +14,7 @@
 #include <enet/enet.h>
 #include "bomb.h"
 #include "front_end_fixture.h"
+#include "fuzz/net_case.h"
 
 namespace {
 
@@ -179,30 +180,17 @@ TEST(NetWire, DecodersTakeExactlyAMessageAndNothingElse)
 // ------------------------------------------------------------------ fuzz
 
 // Real frames of the game as a host presents them: the title and the side
-// selection, compressed alone and against each other.
+// selection (the network fuzzers' own, tests/fuzz/net_case.h), compressed
+// alone and against each other.
 class NetFuzz : public testing::Test {
 protected:
     void SetUp() override
     {
-        name_pictures();
-        recording_steps = true;
-        frame_steps_out = keep;
-        for (int t = 0; t < 60; t++)
-            render_menu();
-        prepare_select_scene();
-        for (int t = 0; t < 6; t++)
-            side_select_scene();
-        recording_steps = false;
-        frame_steps_out = nullptr;
+        client_case_setup();
         forget_frames();
     }
     void TearDown() override { forget_frames(); }
-    static std::vector<Bytes> &frames()
-    {
-        static std::vector<Bytes> f;
-        return f;
-    }
-    static void keep(const uint8_t *steps, size_t n) { frames().emplace_back(steps, steps + n); }
+    static std::vector<Bytes> &frames() { return client_case_frames(); }
 };
 
 // A million messages to both sides' decoders: random bytes, damaged real

@@ -224,27 +224,31 @@ inline void keep_case_frame(const uint8_t *steps, size_t n)
     client_case_frames().emplace_back(steps, steps + n);
 }
 
-// Records the frames (the packs loaded, the pictures named, Allegro's
-// buffer and screen made).
+// Names the pictures of the packs loaded now, and records the frames once a
+// process: at least 6 of the title and 16 in all (Allegro's buffer and
+// screen made).
 inline void client_case_setup()
 {
+    name_pictures(); // (again each time: packs loaded since have other pictures)
     if (!client_case_frames().empty())
         return;
-    name_pictures();
     recording_steps = true;
     frame_steps_out = keep_case_frame;
-    for (int t = 0; t < 60; t++)
+    // the title presents a frame only when it changes: how often depends on
+    // how far its animation has run in this process already
+    std::vector<std::vector<uint8_t>> &frames = client_case_frames();
+    for (int t = 0; t < 2000 && frames.size() < 6; t++)
         render_menu();
     prepare_select_scene();
-    for (int t = 0; t < 6; t++)
+    for (int t = 0; t < 60 && frames.size() < 16; t++)
         side_select_scene();
     recording_steps = false;
     frame_steps_out = NULL;
 }
 
+// (client_case_setup first)
 inline const char *client_case(const uint8_t *data, size_t n)
 {
-    client_case_setup();
     const std::vector<std::vector<uint8_t>> &frames = client_case_frames();
     if (frames.size() < 2)
         return "no real frames recorded";
