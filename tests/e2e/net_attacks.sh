@@ -21,12 +21,10 @@ on_client wait_for client_arena 5 arena_up
 rss() { awk '/VmRSS/ { print $2 }' "/proc/$GAME_PID/status"; }
 before=$(rss)
 
-# the client's fighter: in the bottom row of cells, right half; it walks
-# left and back right again, one way each time
-fighter_at() { skin_x "$1" 300 385 330 "$FIGHTER_H"; }
+# the client's fighter walks left and back right again, one way each time
 walked_right() {
     local x
-    x=$(fighter_at "$1")
+    x=$(client_fighter_x "$1")
     [ "$x" -gt $(($2 + 20)) ] && return 0
     WHY="its face at column $x, from $2"
     return 1
@@ -35,7 +33,7 @@ way=Left
 client_walks() {
     on_client shot "$1_from"
     local x0
-    x0=$(fighter_at "$1_from")
+    x0=$(client_fighter_x "$1_from")
     [ "$x0" -gt 0 ] || fail "$1: the client's fighter is not on its screen"
     on_client press "$way" 150
     if [ "$way" = Left ]; then

@@ -75,10 +75,8 @@ same_on_both card
 note "the round: the client's fighter (bottom right) walks left"
 wait_for arena 10 arena_up
 on_client wait_for client_arena 5 arena_up
-# the client's fighter: in the bottom row of cells, right half
-fighter_at() { skin_x "$1" 300 385 330 "$FIGHTER_H"; }
 on_client shot client_start
-start_x=$(fighter_at client_start)
+start_x=$(client_fighter_x client_start)
 [ "$start_x" -gt 0 ] || fail "the client's fighter is not on the client's screen"
 on_client press Left 150
 on_client wait_for client_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"

@@ -82,9 +82,8 @@ take_side 2 on_client press Right 60
 take_side 0 press Left 60
 sides_to_round
 on_client wait_for client_arena 5 arena_up
-fighter_at() { skin_x "$1" 300 385 330 "$FIGHTER_H"; }
 on_client shot client_start
-start_x=$(fighter_at client_start)
+start_x=$(client_fighter_x client_start)
 [ "$start_x" -gt 0 ] || fail "the client's fighter is not on its screen"
 on_client press Left 150
 wait_for host_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"

@@ -25,9 +25,23 @@
 #include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <enet/enet.h>
 #include <vector>
+
+// A seed for a fuzzer: its byte of flags, then the bytes, in DIR/NAME.
+inline void write_seed(const char *dir, const std::string &name, unsigned flags,
+                       const std::vector<uint8_t> &bytes)
+{
+    std::string path = std::string(dir) + "/" + name;
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fputc((int)flags, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
 
 // ---------------------------------------------------------------- the host
 

@@ -16,45 +16,35 @@
 #include <string>
 #include <unistd.h>
 
-static void seed(const char *dir, const std::string &name, unsigned flags,
-                 const std::vector<uint8_t> &bytes)
-{
-    std::string path = std::string(dir) + "/" + name;
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fputc((int)flags, f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
 static void make_seeds(const char *dir)
 {
     const std::vector<std::vector<uint8_t>> &frames = client_case_frames();
     for (size_t i = 0; i < frames.size(); i += 8) {
-        seed(dir, "steps-" + std::to_string(i), CLIENT_CASE_STEPS, frames[i]);
-        seed(dir, "against-" + std::to_string(i), CLIENT_CASE_STEPS | CLIENT_CASE_BASE, frames[i]);
+        write_seed(dir, "steps-" + std::to_string(i), CLIENT_CASE_STEPS, frames[i]);
+        write_seed(dir, "against-" + std::to_string(i), CLIENT_CASE_STEPS | CLIENT_CASE_BASE,
+                   frames[i]);
         std::vector<uint8_t> squeezed;
         wire_writer w;
         if (squeeze_steps(frames[i], NULL, squeezed)) {
             encode_frame(w, 2, 0, SCREEN_OTHER, squeezed.data(), squeezed.size());
-            seed(dir, "frame-" + std::to_string(i), 0, w.out);
+            write_seed(dir, "frame-" + std::to_string(i), 0, w.out);
         }
     }
     wire_writer w;
     encode_welcome(w, 2);
-    seed(dir, "welcome", 0, w.out);
+    write_seed(dir, "welcome", 0, w.out);
     w.out.clear();
     encode_refuse(w, REFUSED_AWAY);
-    seed(dir, "refuse", 0, w.out);
+    write_seed(dir, "refuse", 0, w.out);
     w.out.clear();
     encode_sound(w, {PLAY_SOUND, 1});
-    seed(dir, "sound", 0, w.out);
+    write_seed(dir, "sound", 0, w.out);
     w.out.clear();
     encode_alive(w, 1);
-    seed(dir, "alive", 0, w.out);
+    write_seed(dir, "alive", 0, w.out);
     w.out.clear();
     encode_ticket(w, 0x12345678u);
-    seed(dir, "ticket", 0, w.out);
+    write_seed(dir, "ticket", 0, w.out);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

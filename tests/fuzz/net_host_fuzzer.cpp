@@ -15,12 +15,7 @@ typedef std::vector<uint8_t> Bytes;
 
 static void seed(const char *dir, const std::string &name, unsigned flags, const Bytes &bytes)
 {
-    std::string path = std::string(dir) + "/" + name + "-" + std::to_string(flags);
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fputc((int)flags, f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    write_seed(dir, name + "-" + std::to_string(flags), flags, bytes);
 }
 
 // A datagram of one command: a header (to peer 0, or to no peer), the
