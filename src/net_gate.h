@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "siphash.h" // the tickets' keyed hash
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -76,8 +77,5 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
 
 // The ticket the gate expects from address:port now (for the tests).
 uint32_t gate_ticket(uint32_t address, uint16_t port, long now_ms);
-
-// SipHash-2-4 of n bytes under a 16-byte key: the tickets' keyed hash.
-uint64_t siphash24(const uint8_t key[16], const uint8_t *data, size_t n);
 
 #endif

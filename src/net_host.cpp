@@ -22,6 +22,7 @@
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include "code_letters.h"
 #include "main.h"
 #include "net_gate.h"
 #include "net_router.h"
@@ -430,17 +431,15 @@ static void serve()
 
 // ---------------------------------------------------------- starting, ending
 
-// DEFAULT_CODE_LENGTH of 32 letters and digits, none that reads as another
-// (no I, O, 0 or 1): 5 bits each.
+// DEFAULT_CODE_LENGTH of the 32 CODE_LETTERS: 5 bits each.
 static void random_code(char *code)
 {
-    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     unsigned char bytes[DEFAULT_CODE_LENGTH];
     if (getrandom(bytes, sizeof bytes, 0) != (ssize_t)sizeof bytes)
         for (unsigned char &b : bytes)
             b = (unsigned char)(now_ms() * 131 + (long)&b);
     for (int i = 0; i < DEFAULT_CODE_LENGTH; i++)
-        code[i] = letters[bytes[i] % 32];
+        code[i] = CODE_LETTERS[bytes[i] % 32];
     code[DEFAULT_CODE_LENGTH] = 0;
 }
 
