@@ -6,6 +6,7 @@
 #include <ctime>
 #include <semaphore.h>
 #include "main.h"
+#include "net_meet.h"
 #include "bomb.h"
 #include "detonix.h"
 
@@ -446,7 +447,7 @@ int _mangled_main()
         name_pictures();
     if (!loaded) {
         allegro_message(FILE_ERROR);
-    } else if (join_host[0]) {
+    } else if (join_host[0] || join_invite) {
         status = play_as_client();
     } else if (hosting && !start_hosting()) {
         allegro_message("Cannot host a network game on port %d:\n%s", host_port,

@@ -420,6 +420,9 @@ void encode_knock(wire_writer &w);
 bool decode_knock(const uint8_t *p, size_t n, int &version);
 void encode_ticket(wire_writer &w, uint32_t ticket);
 bool decode_ticket(const uint8_t *p, size_t n, uint32_t &ticket);
+// The punches of a path found through a meeting point (see net_meet.h).
+void encode_probe(wire_writer &w, bool answer, uint32_t nonce);
+bool decode_probe(const uint8_t *p, size_t n, bool &answer, uint32_t &nonce);
 // A frame's steps compressed against those of the frame it is told against
 // (NULL: on their own), and back again.
 bool squeeze_steps(const std::vector<uint8_t> &steps, const std::vector<uint8_t> *base,

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <enet/enet.h>
 #include "main.h"
+#include "meet_wire.h"
+#include "net_meet.h"
 
 char join_host[256];
 bool join_ipv6;
@@ -21,6 +23,7 @@ enum {
     CONTROLS_MS = 50,   // the controls are sent at every change and at least this often
     SAYING_MS = 500,    // how long a last word stays on the screen
     REFUSED_MS = 3000,  // and a refusal, long enough to be read
+    NOT_MET_MS = 1500,  // an invite that finds no host: the whole within 5 s
 };
 
 static long now_ms()
@@ -181,6 +184,28 @@ static int ending(int status, long ms, const char *first, const char *second = N
     return status;
 }
 
+// The invite's path to the host, or the message that ends the game.
+static int find_by_invite(ENetHost *link, ENetAddress &address, turn_relay &relay, char *where,
+                          size_t room)
+{
+    std::string invite = invite_text(join_invite);
+    read_join_code(invite.c_str(), join_code); // the invite is the join code too
+    std::snprintf(where, room, "%s", invite.c_str());
+    say("Looking up the invite", where);
+    meet_path path;
+    std::string why = meet_find_path(link, join_invite, path, relay);
+    if (!why.empty()) {
+        size_t cut = why.find('\n');
+        std::string first = why.substr(0, cut);
+        std::string second = cut == std::string::npos ? "" : why.substr(cut + 1);
+        return ending(1, NOT_MET_MS, first.c_str(), second.empty() ? NULL : second.c_str());
+    }
+    address = path.to;
+    std::printf("Found the host of %s through %s in %ld ms\n", where, path.how, path.took_ms);
+    std::fflush(stdout);
+    return -1;
+}
+
 int play_as_client()
 {
     char where[300];
@@ -189,12 +214,23 @@ int play_as_client()
         return ending(1, REFUSED_MS, "IPv6 addresses are not supported:", where);
     ENetAddress address;
     ENetHost *link = open_link(MOST_FRAME_MESSAGE);
-    if (!link || enet_address_set_host(&address, join_host) != 0) {
+    turn_relay relay;
+    if (link && join_invite) {
+        int status = find_by_invite(link, address, relay, where, sizeof where);
+        if (status >= 0) {
+            turn_stop(relay);
+            enet_host_destroy(link);
+            return status;
+        }
+    } else if (!link || enet_address_set_host(&address, join_host) != 0) {
         if (link)
             enet_host_destroy(link);
         return ending(1, REFUSED_MS, "No game can be reached at", where);
+    } else {
+        address.port = (enet_uint16)join_port;
     }
-    address.port = (enet_uint16)join_port;
+    if (!link)
+        return ending(1, REFUSED_MS, "No game can be reached at", where);
     say("Joining the game at", where);
 
     join_msg join = join_msg();
@@ -292,5 +328,6 @@ int play_as_client()
     if (host)
         enet_peer_reset(host);
     enet_host_destroy(link);
+    turn_stop(relay);
     return status;
 }

@@ -405,6 +405,8 @@ static bool commands_fit(ENetHost *link, ENetPeer *peer, bool joined, const uint
     return commands > 0;
 }
 
+bool (*gate_side_door)(ENetHost *, uint32_t, uint16_t, const uint8_t *, size_t);
+
 int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t *data, size_t n,
                   long now)
 {
@@ -421,6 +423,11 @@ int gate_datagram(ENetHost *link, uint32_t address, uint16_t port, const uint8_t
     a.last = std::max(a.last, now);
     new_second(s, a, now);
 
+    if (gate_side_door && n >= 4 && std::memcmp(data, "DTN", 3) == 0 && s.tokens >= 1 &&
+        gate_side_door(link, address, port, data, n)) {
+        s.tokens -= 1;
+        return 1;
+    }
     if (is_knock_or_ticket(data, n)) {
         if (banned(address))
             return 1;

@@ -69,6 +69,13 @@ void gate_ban(uint32_t address);
 // dropped, blocks that have run out are lifted.
 void gate_tick(long now_ms);
 
+// Our datagrams outside ENet other than knocks (a meeting point's, and the
+// probes of a path found through one: "DTN" first) go here when it is set,
+// at a datagram of the sender's share each; it returns true when it took
+// one, which is then dropped.
+extern bool (*gate_side_door)(ENetHost *link, uint32_t address, uint16_t port,
+                              const uint8_t *data, size_t n);
+
 // The verdict on one datagram from address:port (network order, host
 // order), as the intercept takes it: 1 dropped (or answered here), 0 handed
 // on to ENet. The intercept's whole work, callable without a socket.

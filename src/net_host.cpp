@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include "code_letters.h"
 #include "main.h"
+#include "net_meet.h"
 #include "net_gate.h"
 #include "net_router.h"
 
@@ -198,7 +199,7 @@ static void joining(peer_state &p, const uint8_t *data, size_t n)
         return refuse(p, REFUSED_PROTOCOL);
     if (std::memcmp(m.digest, ours, DIGEST_BYTES) != 0)
         return refuse(p, REFUSED_PACKS);
-    if (std::strcmp(m.code, host_code) != 0)
+    if (std::strcmp(m.code, host_code) != 0 && !meet_code_matches(m.code))
         return refuse(p, REFUSED_CODE);
     int seat = take_remote_seat();
     if (seat < 0)
@@ -417,6 +418,7 @@ static void serve()
         }
         long now = now_ms();
         gate_tick(now);
+        meet_host_tick(port_link, now);
         watch_keys(now);
         deadlines(now);
         sounds_out();
@@ -456,6 +458,13 @@ void set_host_banner(const char *address, int port, const char *code)
     std::snprintf(banner[2], sizeof banner[2], "K, 3-8: send away");
 }
 
+// A stop signal: the router's mapping and the invite end at once.
+static void left_by_signal()
+{
+    router_close();
+    meet_host_leave(port_link);
+}
+
 static void let_thread_run()
 {
     if (worker.joinable())
@@ -489,7 +498,14 @@ bool start_hosting()
     std::printf("To send a player away: K, then the place's number (3 to 8)\n");
     std::fflush(stdout);
     set_host_banner(here[0].c_str(), host_port, host_code);
-    on_stop_signal = router_close;
+    if (meet_server[0]) {
+        std::string why;
+        if (meet_host_start(port_link, why))
+            gate_side_door = meet_host_datagram;
+        else
+            std::fprintf(stderr, "detonix: no invite: %s\n", why.c_str());
+    }
+    on_stop_signal = left_by_signal;
     router_open(host_port, code.c_str());
     // a game that ends by exit (its window closed: the library ends it so,
     // from whichever thread it is in) leaves the network thread running
@@ -517,6 +533,8 @@ void stop_hosting()
     wake();
     worker.join();
     router_close();
+    meet_host_stop(port_link);
+    gate_side_door = NULL;
     for (peer_state &p : peers)
         if (p.peer)
             let_go(p, "the game is over");
@@ -542,6 +560,10 @@ void draw_host_banner(BITMAP *dst)
     std::string outside = router_public();
     if (!outside.empty())
         std::snprintf(banner[0], sizeof banner[0], "%s", outside.c_str());
+    // the invite, once the meeting point gave it, stands for the code too
+    std::string invite = meet_invite();
+    if (!invite.empty())
+        std::snprintf(banner[1], sizeof banner[1], "Invite: %s", invite.c_str());
     for (int line = 0; line < 3; line++)
         text(dst, font1, banner[line], 5, 3 + 16 * line, makecol(0, 0, 100));
 }

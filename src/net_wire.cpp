@@ -340,6 +340,29 @@ bool decode_ticket(const uint8_t *p, size_t n, uint32_t &ticket)
     return true;
 }
 
+// Probes, the punches of a path found through a meeting point: "DTNX", 'p'
+// or its answer 'q', and a nonce. An answer is no larger than its probe.
+void encode_probe(wire_writer &w, bool answer, uint32_t nonce)
+{
+    w.bytes(KNOCK_MAGIC, 4);
+    w.u8(answer ? 'q' : 'p');
+    w.u32(nonce);
+}
+
+bool decode_probe(const uint8_t *p, size_t n, bool &answer, uint32_t &nonce)
+{
+    wire_reader r(p, n);
+    const uint8_t *magic;
+    unsigned kind;
+    uint32_t v;
+    if (!r.take(magic, 4) || std::memcmp(magic, KNOCK_MAGIC, 4) != 0 || !r.u8(kind) ||
+        (kind != 'p' && kind != 'q') || !r.u32(v) || r.left != 0)
+        return false;
+    answer = kind == 'q';
+    nonce = v;
+    return true;
+}
+
 // ----------------------------------------------- a frame's steps, squeezed
 
 // zlib, with the steps of the frame it is told against as the dictionary:

@@ -1,6 +1,8 @@
 // options.cpp - the command line: a table of options, each with its line in
 // the usage that --help prints.
 #include "main.h"
+#include "net_meet.h"
+#include "meet_wire.h"
 #include "net_router.h"
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,22 @@ static bool take_join(const char *value)
     return true;
 }
 
+static bool take_invite(const char *value)
+{
+    if (invite_parse(value, join_invite))
+        return true;
+    not_taken = "an invite is 12 letters and digits, as the host shows it (K7Q2-X9AB-M4TR)";
+    return false;
+}
+
+static bool take_meet(const char *value)
+{
+    if (take_meet_server(value))
+        return true;
+    not_taken = "a meeting point is HOST or HOST:PORT";
+    return false;
+}
+
 const game_option options[] = {
     {"--window", NULL, "play in a window of 1024 x 768 instead of full screen", take_window},
     {"--host", NULL, "host a network game: friends join it from their machines", take_host},
@@ -115,6 +133,10 @@ const game_option options[] = {
      take_join},
     {"--code", "CODE", "the join code: the one the host gave, or a host's own (6 at least)",
      take_code},
+    {"--invite", "CODE", "join the game of this invite, through the meeting point", take_invite},
+    {"--meet", "HOST[:PORT]",
+     "the meeting point of invites (UDP 24381 unless given); with --host: get an invite",
+     take_meet},
     {"--no-router", NULL, "host without asking the home router to open the port (a LAN party)",
      take_no_router},
     {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
@@ -180,7 +202,18 @@ bool read_options(int argc, char **argv, int &status, const game_option *table)
 
 bool options_fit(int &status)
 {
+    bool meet_given = meet_server[0] != 0;
+    if (hosting || join_invite)
+        find_meet_server(find_choices_folder());
     const char *wrong = hosting && join_host[0]         ? "--host and --join do not go together"
+                        : join_invite && (hosting || join_host[0])
+                            ? "--invite goes with neither --host nor --join"
+                        : join_invite && (host_code[0] || port_given)
+                            ? "--invite stands for the address and the code: no --code or --port"
+                        : join_invite && !meet_server[0]
+                            ? "--invite needs a meeting point: --meet HOST[:PORT], DETONIX_MEET or the "
+                              "settings file's \"meet = HOST[:PORT]\""
+                        : meet_given && !hosting && !join_invite ? "--meet is for --host and --invite"
                         : join_host[0] && !join_code[0] ? "--join needs the host's --code"
                         : !hosting && !join_host[0] && (host_code[0] || port_given)
                             ? "--code and --port are for --host and --join"
