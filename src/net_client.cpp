@@ -213,7 +213,8 @@ int play_as_client()
     if (join_ipv6)
         return ending(1, REFUSED_MS, "IPv6 addresses are not supported:", where);
     ENetAddress address;
-    ENetHost *link = open_link(MOST_FRAME_MESSAGE);
+    // (bound at once when by invite: the meeting point hears of its port)
+    ENetHost *link = join_invite ? open_port(0, 1, MOST_FRAME_MESSAGE) : open_link(MOST_FRAME_MESSAGE);
     turn_relay relay;
     if (link && join_invite) {
         int status = find_by_invite(link, address, relay, where, sizeof where);

@@ -29,7 +29,7 @@ servers_down() {
     MEET_PID=""
     TURN_PID=""
 }
-trap 'cleanup; servers_down; lab down' EXIT
+trap 'cp -r "$WORK" /tmp/invite-last 2>/dev/null; cleanup; servers_down; lab down' EXIT
 
 start_display
 start_client_display
@@ -44,7 +44,7 @@ servers() {
     printf 'lab-secret\n' >"$WORK/secret"
     ip netns exec "${P}net" turnserver -n --listening-ip=$WAN --relay-ip=$WAN \
         --use-auth-secret --static-auth-secret="${1:-lab-secret}" --realm=lab --no-tls \
-        --no-dtls --no-cli --log-file=stdout --simple-log >"$WORK/turn.log" 2>&1 &
+        --no-dtls --no-cli --verbose --log-file=stdout --simple-log --pidfile="$WORK/turn.pid" >"$WORK/turn.log" 2>&1 &
     TURN_PID=$!
     ip netns exec "${P}net" "$MEET" --turn $WAN:3478 --turn-secret-file "$WORK/secret" \
         >"$WORK/meet.log" 2>&1 &
@@ -54,7 +54,7 @@ servers() {
 }
 until_listening() {
     for _ in $(seq 50); do
-        ip netns exec "${P}net" ss -uln | grep -q "$WAN:$1 " && return 0
+        ip netns exec "${P}net" ss -uln | grep -q ":$1 " && return 0
         sleep 0.1
     done
     return 1
@@ -147,7 +147,7 @@ not_met no_meet "The meeting point does not answer: $WAN:24381"
 
 note "(b) the client's router changes ports for every peer: the relay"
 lab down
-lab up random || fail "the lab did not come up"
+bash "$LAB" up "$P" random >/dev/null 2>&1 || fail "the lab did not come up"
 servers
 host_with_invite
 joins_and_plays relayed "the relay"
