@@ -2,7 +2,13 @@
 // with status 0, and anything else refused with the usage on standard error
 // and status 2, before the game starts.
 #include "harness.h"
+#include "meet_wire.h"
+#include "net_meet.h"
 #include "net_router.h"
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -118,8 +124,9 @@ void no_network()
     port_given = no_router_given = false;
     ask_router = true;
     host_port = join_port = NET_DEFAULT_PORT;
-    host_code[0] = join_code[0] = join_host[0] = 0;
+    host_code[0] = join_code[0] = join_host[0] = meet_server[0] = 0;
     join_ipv6 = false;
+    join_invite = 0;
 }
 
 TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
@@ -229,6 +236,82 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
     EXPECT_FALSE(ask_router);
     no_network();
     ask_router = false; // (as every test's host: its traffic stays here)
+}
+
+// An invite stands for the address and the code; the meeting point comes
+// from --meet, else DETONIX_MEET, else the settings file beside the choices.
+TEST(Options, AnInviteAndItsMeetingPoint)
+{
+    no_network();
+    Outcome invite = read({"--invite", "k7q2-x9ab-m4tr", "--meet", "meet.example:4000"});
+    ASSERT_TRUE(invite.goes_on) << invite.err;
+    EXPECT_EQ(invite_text(join_invite), "K7Q2-X9AB-M4TR");
+    EXPECT_STREQ(meet_server, "meet.example:4000");
+    int status = -1;
+    EXPECT_TRUE(options_fit(status));
+
+    for (auto words : std::vector<std::vector<std::string>>{
+             {"--invite", "K7Q2-X9AB-M4T"}, {"--invite", "K7Q2-X9AB-M4TRS"},
+             {"--invite", "K7Q2-X9AB-M4T0"}, {"--meet", ""}, {"--meet", "h:"},
+             {"--meet", "h:0"}, {"--meet", "a b"}, {"--meet", "::1"}, {"--meet", ":24381"}}) {
+        no_network();
+        Outcome o = read(words);
+        EXPECT_FALSE(o.goes_on) << words[0] << " '" << words[1] << "'";
+        EXPECT_EQ(o.status, 2);
+    }
+
+    const struct {
+        std::vector<std::string> words;
+        const char *why;
+    } apart[] = {
+        {{"--invite", "K7Q2X9ABM4TR", "--host", "--meet", "m"}, "--invite goes with neither"},
+        {{"--invite", "K7Q2X9ABM4TR", "--join", "h", "--code", "A1B2C3", "--meet", "m"},
+         "--invite goes with neither"},
+        {{"--invite", "K7Q2X9ABM4TR", "--code", "A1B2C3", "--meet", "m"}, "no --code or --port"},
+        {{"--meet", "m"}, "--meet is for --host and --invite"},
+        {{"--invite", "K7Q2X9ABM4TR"}, "--invite needs a meeting point"},
+    };
+    std::string folder = testing::TempDir() + "options-settings";
+    mkdir(folder.c_str(), 0700);
+    mkdir((folder + "/detonix").c_str(), 0700);
+    std::string settings = folder + "/detonix/settings";
+    unlink(settings.c_str());
+    const char *was = std::getenv("XDG_CONFIG_HOME");
+    std::string config_before = was ? was : "";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    unsetenv("DETONIX_MEET");
+    for (const auto &c : apart) {
+        no_network();
+        ASSERT_TRUE(read(c.words).goes_on);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(options_fit(status)) << c.why;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_TRUE(has(err, c.why)) << err;
+    }
+
+    // set once: in the settings file, or the environment before it
+    std::ofstream(settings) << "# mine\nmeet =  file.example:5000 \n";
+    no_network();
+    ASSERT_TRUE(read({"--invite", "K7Q2X9ABM4TR"}).goes_on);
+    EXPECT_TRUE(options_fit(status));
+    EXPECT_STREQ(meet_server, "file.example:5000");
+    setenv("DETONIX_MEET", "env.example", 1);
+    no_network();
+    ASSERT_TRUE(read({"--invite", "K7Q2X9ABM4TR"}).goes_on);
+    EXPECT_TRUE(options_fit(status));
+    EXPECT_STREQ(meet_server, "env.example");
+    no_network();
+    ASSERT_TRUE(read({"--invite", "K7Q2X9ABM4TR", "--meet", "option.example"}).goes_on);
+    EXPECT_TRUE(options_fit(status));
+    EXPECT_STREQ(meet_server, "option.example");
+    unsetenv("DETONIX_MEET");
+    if (was)
+        setenv("XDG_CONFIG_HOME", config_before.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    unlink(settings.c_str());
+    no_network();
 }
 
 } // namespace
