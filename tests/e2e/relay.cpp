@@ -6,7 +6,9 @@
 //
 // The client sends to 127.0.0.1:LISTEN; the relay passes that on to
 // 127.0.0.1:TARGET from a port of its own, and what comes back to whoever
-// last sent to LISTEN. It ends by itself after SECONDS. COUNTS_FILE gets a
+// last sent to LISTEN. LISTEN and TARGET may be ADDRESS:PORT (IPv4) in place
+// of a port on 127.0.0.1: the relay then listens on, or sends to, that
+// address (its own port towards the target is on LISTEN's address). It ends by itself after SECONDS. COUNTS_FILE gets a
 // line "second bytes" for every second, bytes from the host to the client.
 #include <arpa/inet.h>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <poll.h>
 #include <queue>
 #include <random>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -30,13 +33,28 @@ struct held {
     bool operator<(const held &o) const { return due > o.due; } // earliest first
 };
 
-static int bound_socket(int port)
+// PORT, or ADDRESS:PORT; 127.0.0.1 unless an address is given
+static sockaddr_in address_of(const char *text)
 {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons((uint16_t)port);
+    const char *colon = std::strrchr(text, ':');
+    if (colon) {
+        std::string host(text, (size_t)(colon - text));
+        if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
+            std::fprintf(stderr, "relay: not an IPv4 address: %s\n", host.c_str());
+            std::exit(2);
+        }
+        text = colon + 1;
+    }
+    a.sin_port = htons((uint16_t)std::atoi(text));
+    return a;
+}
+
+static int bound_socket(sockaddr_in a)
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0 || bind(s, (sockaddr *)&a, sizeof a) != 0) {
         std::perror("relay: bind");
         std::exit(1);
@@ -51,17 +69,16 @@ int main(int argc, char **argv)
                              "[COUNTS_FILE]\n");
         return 2;
     }
-    int listen_port = std::atoi(argv[1]), target_port = std::atoi(argv[2]);
+    sockaddr_in listen_at = address_of(argv[1]), host = address_of(argv[2]);
     int delay = std::atoi(argv[3]), jitter = std::atoi(argv[4]);
     double loss = std::atof(argv[5]) / 100.0;
     int seconds = std::atoi(argv[6]);
     FILE *counts = argc > 7 ? std::fopen(argv[7], "w") : NULL;
 
-    int client_side = bound_socket(listen_port), host_side = bound_socket(0);
-    sockaddr_in host = {}, client = {};
-    host.sin_family = AF_INET;
-    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    host.sin_port = htons((uint16_t)target_port);
+    sockaddr_in own = listen_at;
+    own.sin_port = 0;
+    int client_side = bound_socket(listen_at), host_side = bound_socket(own);
+    sockaddr_in client = {};
     bool client_known = false;
 
     std::mt19937 gen(12345);
