@@ -2,7 +2,8 @@
 // bombs, all through their own virtual controls and the fighters' keyscan.
 #include <cstdlib>
 #include "detonix.h"
-#include "main.h"
+#include "AI.h"
+#include "matris.h"
 
 bool wantleft, wantright, wantup, wantdown;
 

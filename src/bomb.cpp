@@ -3,10 +3,14 @@
 // A bomb has no timer of its own: it advances one frame each time the round
 // frame draws it through its owner. So a bomb whose owner is out of the round
 // is never drawn again and stays frozen on its cell until the next round.
+#include <allegro.h>
 #include <cstdlib>
 #include <ctime>
 #include "bomb.h"
+#include "drawing.h"
 #include "main.h"
+#include "matris.h"
+#include "sfx.h"
 
 BITMAP *bombimage;
 BITMAP *particle;

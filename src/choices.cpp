@@ -15,7 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include "main.h"
+#include "choices.h"
+#include "select_scene.h"
 
 enum { NO_SIDE = 4, MAX_SCORE = 20, MAX_FILE = 4096 };
 

@@ -8,7 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
-#include "main.h"
+#include "desktop.h"
+#include "drawing.h"
 #include <xalleg.h>
 
 bool primary_monitor(screen_area &monitor)

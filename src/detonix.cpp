@@ -1,7 +1,11 @@
 // detonix.cpp - the fighters: controls, spawn, walking, bomb laying, drawing
 // and the death sequence.
 #include "detonix.h"
-#include "main.h"
+#include <allegro.h>
+#include "drawing.h"
+#include "loader.h"
+#include "matris.h"
+#include "sfx.h"
 
 DETONIX detonix[8];
 

@@ -1,11 +1,14 @@
 // drawing.cpp - the drawing layer the game adds to the library: sprite
 // blending and clipping, the folded explosion cross and the presentation of
 // the back buffer on the screen, whatever the screen's colour depth.
+#include <allegro.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "drawing.h"
 #include "main.h"
+#include "matris.h"
 #include "bomb.h"
 #include <allegro/internal/aintern.h>
 

@@ -1,6 +1,7 @@
 // inputs.cpp - the round's control tick and movement tick.
 #include "detonix.h"
-#include "main.h"
+#include "inputs.h"
+#include "AI.h"
 
 void keyboard()
 {

@@ -15,6 +15,7 @@
 // while down. Every seat always has the library's layout of a two-axis stick
 // with 32 buttons, whatever holds it, so reads of joy[0..5] never leave what
 // the library set up.
+#include <allegro.h>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -23,7 +24,7 @@
 #include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include "main.h"
+#include "joystick.h"
 
 static int system_ioctl(int fd, unsigned long request, void *arg)
 {

@@ -4,8 +4,12 @@
 // is missing, written with another password, too short or holding an object
 // of the wrong kind counts as unreadable: it is released and the loader
 // refuses, so nothing later trips over a half-filled global.
+#include <allegro.h>
 #include <cstdlib>
-#include "main.h"
+#include "loader.h"
+#include "bonus.h"
+#include "pack_check.h"
+#include "sfx.h"
 #include "bomb.h"
 
 #ifndef PACK_PASSWORD_DEFAULT

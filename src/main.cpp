@@ -1,11 +1,25 @@
 // main.cpp - start-up and shutdown, the back buffer, the scene flags, the
 // round frame and referee, the match and the title menu.
+#include <allegro.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <semaphore.h>
 #include "main.h"
+#include "choices.h"
+#include "desktop.h"
+#include "drawing.h"
+#include "inputs.h"
+#include "joystick.h"
+#include "loader.h"
+#include "matris.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "options.h"
+#include "select_scene.h"
+#include "sfx.h"
+#include "stop.h"
 #include "bomb.h"
 #include "detonix.h"
 

@@ -1,6 +1,10 @@
 // matris.cpp - the arena grids, random generation and arena drawing.
+#include <allegro.h>
 #include <cstdlib>
 #include <ctime>
+#include "matris.h"
+#include "drawing.h"
+#include "loader.h"
 #include "main.h"
 
 char matris[MAT_W][MAT_H];

@@ -2,11 +2,18 @@
 // started with --join, on the main thread in place of the front end. It runs
 // no rule of the game: it shows the host's frames, plays the host's sounds
 // and sends its player's controls, which drive a joystick seat on the host.
+#include <allegro.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
+#include "net_client.h"
+#include "drawing.h"
+#include "loader.h"
 #include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "sfx.h"
 
 char join_host[256];
 bool join_ipv6;

@@ -11,7 +11,8 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <vector>
-#include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
 
 gate_counts gate_seen;
 

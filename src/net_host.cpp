@@ -6,6 +6,7 @@
 // keys that send a player away. Every datagram passes the gate (net_gate.h)
 // before ENet reads it; every message a peer sends is checked before use; a
 // peer that has not passed the join code is read for a join only.
+#include <allegro.h>
 #include <cerrno>
 #include <cstdarg>
 #include <atomic>
@@ -22,7 +23,15 @@
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include "net_host.h"
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
 #include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "sfx.h"
+#include "stop.h"
 #include "net_gate.h"
 #include "net_router.h"
 

@@ -8,7 +8,8 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <unistd.h>
-#include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
 
 long net_clock()
 {

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <zlib.h>
+#include "net_wire.h"
+#include "drawing.h"
+#include "joystick.h"
 #include "main.h"
+#include "sfx.h"
 
 // ---------------------------------------------------------------- reading
 

@@ -1,6 +1,9 @@
 // options.cpp - the command line: a table of options, each with its line in
 // the usage that --help prints.
-#include "main.h"
+#include "options.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_wire.h"
 #include "net_router.h"
 #include <cstdio>
 #include <cstring>

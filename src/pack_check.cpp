@@ -19,7 +19,8 @@
 //
 // The library's rules, from its datafile and packfile code, are kept here
 // next to each object kind.
-#include "main.h"
+#include "pack_check.h"
+#include <allegro.h>
 #include <cstdint>
 
 const char *pack_refusal = "";

@@ -1,10 +1,18 @@
 // select_scene.cpp - the roster, the side selection and the winning-score
 // screen: who plays which colour, who is a computer, how the match is set.
+#include <allegro.h>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include "detonix.h"
+#include "select_scene.h"
+#include "choices.h"
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
 #include "main.h"
+#include "matris.h"
+#include "net_host.h"
 
 int player[8];
 bool playertypes[8];

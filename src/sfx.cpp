@@ -6,10 +6,11 @@
 // memory on the mixer's music line, which effects never take; one piece plays
 // at a time. Every call is safe from the main thread and the timer thread,
 // and does nothing when there is no audio device or no sound.
+#include <allegro.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <mutex>
-#include "main.h"
+#include "sfx.h"
 
 Mix_Chunk *sample[10];
 Mix_Music *music[10];

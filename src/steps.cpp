@@ -8,11 +8,17 @@
 // A step is a byte naming it, then its values (big-endian). Pictures and the
 // font are named by their place among the packs' objects (the game's own
 // pictures, made the same way on both sides, have names of their own).
+#include <allegro.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include "drawing.h"
+#include "loader.h"
 #include "main.h"
+#include "matris.h"
+#include "net_wire.h"
+#include "select_scene.h"
 #include "bomb.h"
 
 enum step {

@@ -16,7 +16,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include "main.h"
+#include "stop.h"
 
 static const int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 static const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

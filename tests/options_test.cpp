@@ -3,6 +3,10 @@
 // and status 2, before the game starts.
 #include "harness.h"
 #include "net_router.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "options.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
