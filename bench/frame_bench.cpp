@@ -1,11 +1,19 @@
 // Round frames, the presentation step, start-up and the joystick poll, timed.
+#include <allegro.h>
 #include <benchmark/benchmark.h>
 #include <SDL_mixer.h>
 #include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 #include "detonix.h"
+#include "bomb.h"
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
 #include "main.h"
+#include "matris.h"
+#include "select_scene.h"
+#include "sfx.h"
 
 namespace {
 

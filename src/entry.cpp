@@ -1,5 +1,7 @@
 // entry.cpp - the process entry; everything else lives in the game library.
+#include <allegro.h>
 #include "main.h"
+#include "options.h"
 
 int main(int argc, char **argv)
 {

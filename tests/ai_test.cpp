@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 #include "round_fixture.h"
+#include "AI.h"
+#include "detonix.h"
+#include "matris.h"
 
 namespace {
 

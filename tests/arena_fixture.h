@@ -9,6 +9,7 @@
 #include "bomb.h"
 #include "detonix.h"
 #include "harness.h"
+#include "matris.h"
 
 // The arena as generation leaves its walls (border and even/even pillars),
 // every other cell floor; nothing burning, no bomb marks, no bonuses.

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include "arena_fixture.h"
+#include "loader.h"
+#include "matris.h"
+#include "main.h"
 
 namespace {
 

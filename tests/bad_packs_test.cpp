@@ -22,6 +22,9 @@
 #include <unistd.h>
 #include "harness.h"
 #include "bomb.h"
+#include "loader.h"
+#include "sfx.h"
+#include "main.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ASAN 1

@@ -2,6 +2,10 @@
 // explosion's fade by repeated passes, the debris opacity, and how often a
 // burnt brick leaves a bonus.
 #include "arena_fixture.h"
+#include "bomb.h"
+#include "drawing.h"
+#include "main.h"
+#include "matris.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include "arena_fixture.h"
+#include "bomb.h"
+#include "detonix.h"
+#include "inputs.h"
+#include "main.h"
+#include "matris.h"
+#include "sfx.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "harness.h"
+#include "choices.h"
+#include "joystick.h"
+#include "select_scene.h"
 
 namespace {
 

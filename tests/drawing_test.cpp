@@ -8,6 +8,10 @@
 #include "harness.h"
 #include "bomb.h"
 #include "detonix.h"
+#include "drawing.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
 
 namespace {
 

@@ -6,6 +6,12 @@
 #include <string>
 #include "arena_fixture.h"
 #include "probe.h"
+#include "bomb.h"
+#include "detonix.h"
+#include "inputs.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "harness.h"
+#include "loader.h"
 
 // The background of every front-end screen.
 const Rgb BACKGROUND = {168, 188, 30};

@@ -5,6 +5,7 @@
 // fonts, in a process of its own, so that a crash fails only that case.
 #include "fuzz/pack_case.h"
 #include "harness.h"
+#include "pack_check.h"
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-#include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
 #include "net_gate.h"
 
 namespace {

@@ -13,6 +13,19 @@
 #include <filesystem>
 #include "bomb.h"
 #include "detonix.h"
+#include "AI.h"
+#include "choices.h"
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "options.h"
+#include "select_scene.h"
+#include "sfx.h"
 
 // Stops every sound and the music, if a device is open: before the packs
 // they play from are released (not in unload_packs, which the damaged-pack

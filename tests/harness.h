@@ -3,10 +3,10 @@
 #ifndef TEST_HARNESS_H
 #define TEST_HARNESS_H
 
+#include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include "main.h"
 
 // Releases every loaded pack and empties the globals the loaders fill.
 void unload_packs();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "harness.h"
 #include "bomb.h"
+#include "loader.h"
 
 namespace {
 

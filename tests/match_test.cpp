@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 #include "round_fixture.h"
+#include "detonix.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
+#include "select_scene.h"
 
 namespace {
 

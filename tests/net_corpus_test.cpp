@@ -3,6 +3,7 @@
 // under this suite's sanitizers, and must hold.
 #include "fuzz/net_case.h"
 #include "harness.h"
+#include "net_gate.h"
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -9,7 +9,8 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include "main.h"
+#include "net_link.h"
+#include "net_wire.h"
 #include "meet_wire.h"
 #include "net_meet.h"
 

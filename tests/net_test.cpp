@@ -15,6 +15,16 @@
 #include "bomb.h"
 #include "front_end_fixture.h"
 #include "fuzz/net_case.h"
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
+#include "main.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "select_scene.h"
+#include "sfx.h"
 
 namespace {
 

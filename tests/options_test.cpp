@@ -5,6 +5,10 @@
 #include "meet_wire.h"
 #include "net_meet.h"
 #include "net_router.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "options.h"
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>

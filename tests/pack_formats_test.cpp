@@ -7,6 +7,9 @@
 #include "bomb.h"
 #include "fuzz/pack_case.h"
 #include "harness.h"
+#include "loader.h"
+#include "pack_check.h"
+#include "main.h"
 #include <algorithm>
 #include <cstdint>
 #include <fstream>

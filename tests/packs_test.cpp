@@ -7,6 +7,8 @@
 #include <vector>
 #include "harness.h"
 #include "bomb.h"
+#include "loader.h"
+#include "matris.h"
 
 namespace {
 

@@ -11,6 +11,12 @@
 #include <vector>
 #include "round_fixture.h"
 #include "thread_timer.h"
+#include "choices.h"
+#include "detonix.h"
+#include "main.h"
+#include "matris.h"
+#include "select_scene.h"
+#include "sfx.h"
 
 namespace {
 

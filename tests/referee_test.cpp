@@ -5,6 +5,11 @@
 #include <vector>
 #include "round_fixture.h"
 #include "probe.h"
+#include "bomb.h"
+#include "detonix.h"
+#include "inputs.h"
+#include "main.h"
+#include "matris.h"
 
 namespace {
 

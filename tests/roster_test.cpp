@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 #include "round_fixture.h"
+#include "bomb.h"
+#include "detonix.h"
+#include "matris.h"
+#include "select_scene.h"
 
 namespace {
 

@@ -16,6 +16,13 @@
 #include <vector>
 #include "harness.h"
 #include "detonix.h"
+#include "AI.h"
+#include "inputs.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
+#include "select_scene.h"
+#include "sfx.h"
 
 namespace round_fixture {
 

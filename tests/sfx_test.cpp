@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 #include "harness.h"
+#include "loader.h"
+#include "sfx.h"
 
 namespace {
 

@@ -7,6 +7,11 @@
 #include <vector>
 #include "front_end_fixture.h"
 #include "detonix.h"
+#include "choices.h"
+#include "drawing.h"
+#include "loader.h"
+#include "main.h"
+#include "select_scene.h"
 
 namespace {
 

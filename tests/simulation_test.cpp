@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include "round_fixture.h"
+#include "select_scene.h"
 
 namespace {
 

@@ -13,6 +13,9 @@
 #include <random>
 #include <string>
 #include "round_fixture.h"
+#include "detonix.h"
+#include "main.h"
+#include "select_scene.h"
 
 namespace {
 

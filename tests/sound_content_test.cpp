@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 #include "harness.h"
+#include "loader.h"
+#include "sfx.h"
 
 namespace {
 

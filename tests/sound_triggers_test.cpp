@@ -1,6 +1,11 @@
 // What the game asks of the sound layer and when: each effect at its trigger
 // and nowhere else.
 #include "round_fixture.h"
+#include "detonix.h"
+#include "inputs.h"
+#include "main.h"
+#include "matris.h"
+#include "select_scene.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>

@@ -8,6 +8,11 @@
 #include <vector>
 #include "front_end_fixture.h"
 #include "round_fixture.h"
+#include "drawing.h"
+#include "loader.h"
+#include "main.h"
+#include "matris.h"
+#include "select_scene.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 #include "harness.h"
+#include "joystick.h"
 
 namespace {
 

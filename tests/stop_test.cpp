@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 #include "harness.h"
+#include "stop.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 #include "front_end_fixture.h"
+#include "drawing.h"
+#include "main.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 #include "front_end_fixture.h"
+#include "drawing.h"
+#include "main.h"
+#include "select_scene.h"
 
 namespace {
 

@@ -8,12 +8,22 @@
 //
 // The random generator is seeded with fixed values wherever the game would
 // take the clock, so the same packs give the same pictures.
+#include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include "drawing.h"
+#include "inputs.h"
+#include "loader.h"
 #include "main.h"
+#include "matris.h"
+#include "net_client.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "select_scene.h"
 #include "bomb.h"
 #include "detonix.h"
 

@@ -10,6 +10,7 @@
 //   NAME_W, NAME_H the picture's size where a check needs its box
 //
 // and TEXT_<name>_N / _W for the game's texts in font1. Usage: palette DATA_DIR
+#include <allegro.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +19,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "main.h"
+#include "bonus.h"
+#include "drawing.h"
+#include "loader.h"
 #include "bomb.h"
 
 namespace {

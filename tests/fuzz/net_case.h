@@ -20,7 +20,13 @@
 #ifndef NET_CASE_H
 #define NET_CASE_H
 
+#include "drawing.h"
+#include "joystick.h"
 #include "main.h"
+#include "net_client.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "select_scene.h"
 #include "net_gate.h"
 #include <arpa/inet.h>
 #include <cstddef>

@@ -9,6 +9,10 @@
 #include "bomb.h"
 #include "drawing.h"
 #include "net_case.h"
+#include "loader.h"
+#include "main.h"
+#include "net_wire.h"
+#include "sfx.h"
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>

@@ -7,6 +7,8 @@
 // sends, from the knock to its controls, as the peer (joined or not) and as
 // a stranger.
 #include "net_case.h"
+#include "net_link.h"
+#include "net_wire.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>

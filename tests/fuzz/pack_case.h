@@ -6,7 +6,8 @@
 #ifndef PACK_CASE_H
 #define PACK_CASE_H
 
-#include "main.h"
+#include "drawing.h"
+#include "matris.h"
 #include <allegro.h>
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,7 @@
 // instead: each object of the packs named in DETONIX_SEED_PACKS (read under
 // DETONIX_PACK_PASSWORD) as a datafile of its own, plain and compressed as a
 // whole, and the older fonts no pack holds.
-#include "main.h"
+#include "pack_check.h"
 #include "pack_case.h"
 #include <allegro.h>
 #include <cerrno>

@@ -28,7 +28,16 @@
 #include <cstring>
 #include <enet/enet.h>
 #include <unistd.h>
+#include "drawing.h"
+#include "joystick.h"
+#include "loader.h"
 #include "main.h"
+#include "matris.h"
+#include "net_host.h"
+#include "net_link.h"
+#include "net_wire.h"
+#include "select_scene.h"
+#include "sfx.h"
 #include "bomb.h"
 #include "detonix.h"
 #include "net_router.h"

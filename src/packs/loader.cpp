@@ -1,0 +1,143 @@
+// loader.cpp - the image packs and the sound pack.
+//
+// Objects are addressed by their place in a pack, never by name. A pack that
+// is missing, written with another password, too short or holding an object
+// of the wrong kind counts as unreadable: it is released and the loader
+// refuses, so nothing later trips over a half-filled global.
+#include <allegro.h>
+#include <cstdlib>
+#include "loader.h"
+#include "bonus.h"
+#include "pack_check.h"
+#include "sfx.h"
+#include "bomb.h"
+
+#ifndef PACK_PASSWORD_DEFAULT
+#error "PACK_PASSWORD_DEFAULT comes from the build (option PACK_PASSWORD)"
+#endif
+
+// The setting: the build's value unless DETONIX_PACK_PASSWORD overrides it.
+static const char *password_setting()
+{
+    const char *env = std::getenv("DETONIX_PACK_PASSWORD");
+    return (env && *env) ? env : PACK_PASSWORD_DEFAULT;
+}
+
+const char *pack_password = password_setting();
+
+DATAFILE *data, *data2, *data3, *data4, *data5, *data6, *data7, *data8, *data9,
+    *data10;
+
+BITMAP *whitedetonix[20], *blackdetonix[20], *pinkdetonix[20],
+    *graydetonix[20], *greendetonix[20], *reddetonix[20], *bluedetonix[20],
+    *yellowdetonix[20];
+
+BITMAP *brick[10];
+BONUS_FRAME BONUS[10];
+BITMAP *ghost;
+BITMAP *intro[3];
+BITMAP *menu[4];
+FONT *font1;
+BITMAP *kb_image[4];
+BITMAP *ticker[3];
+BITMAP *panel1;
+BITMAP *conversation[10];
+BITMAP *messages[5];
+
+enum { COLOUR_FRAMES = 20, GENERAL_OBJECTS = 33, GENERAL_FONT = 11, SOUNDS = 6 };
+
+static BITMAP *bmp(DATAFILE *pack, int i) { return (BITMAP *)pack[i].dat; }
+
+// Loads one pack under the password, once the check has read it (see
+// pack_check.cpp), and checks that its first `count` objects are of the
+// expected kinds (kind_of(i) gives object i's type): a 32-bit picture (the
+// library converts every stored depth but one to it) at least one pixel wide
+// and high, sound data of at least one byte. The password is
+// handed over only for the load and taken back after it.
+static DATAFILE *load_pack(const char *file, int count, int (*kind_of)(int))
+{
+    packfile_password(pack_password);
+    DATAFILE *pack = pack_is_whole(file, count) ? load_datafile(file) : NULL;
+    packfile_password(NULL);
+    if (!pack)
+        return NULL;
+    for (int i = 0; i < count; i++) {
+        int kind = kind_of(i);
+        if (pack[i].type == DAT_END || (int)pack[i].type != kind || !pack[i].dat ||
+            (kind == DAT_DATA && pack[i].size <= 0) ||
+            (kind == DAT_BITMAP && (bitmap_color_depth(bmp(pack, i)) != 32 ||
+                                    bmp(pack, i)->w < 1 || bmp(pack, i)->h < 1))) {
+            unload_datafile(pack);
+            return NULL;
+        }
+    }
+    return pack;
+}
+
+static int bitmap_kind(int) { return DAT_BITMAP; }
+static int general_kind(int i) { return i == GENERAL_FONT ? DAT_FONT : DAT_BITMAP; }
+static int sound_kind(int) { return DAT_DATA; }
+
+bool load_detonix_images()
+{
+    static const char *files[8] = {"pack1.dat", "pack2.dat", "pack4.dat",
+                                   "pack5.dat", "pack6.dat", "pack7.dat",
+                                   "pack8.dat", "pack9.dat"};
+    DATAFILE **handles[8] = {&data, &data2, &data5, &data6,
+                             &data7, &data8, &data9, &data10};
+    for (int p = 0; p < 8; p++) {
+        *handles[p] = load_pack(files[p], COLOUR_FRAMES, bitmap_kind);
+        if (!*handles[p])
+            return false;
+    }
+    BITMAP **sets[8] = {whitedetonix, blackdetonix, pinkdetonix, graydetonix,
+                        greendetonix, reddetonix, bluedetonix, yellowdetonix};
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < COLOUR_FRAMES; i++)
+            sets[p][i] = bmp(*handles[p], i);
+    return true;
+}
+
+bool load_general_images()
+{
+    data3 = load_pack("pack3.dat", GENERAL_OBJECTS, general_kind);
+    if (!data3)
+        return false;
+    bombimage = bmp(data3, 0);
+    brick[1] = bmp(data3, 1);
+    brick[0] = bmp(data3, 2);
+    brick[2] = bmp(data3, 3);
+    explodeimg = bmp(data3, 4);
+    particle = bmp(data3, 5);
+    particle2 = bmp(data3, 6);
+    BONUS[0].image = bmp(data3, 7);
+    ghost = bmp(data3, 8);
+    intro[0] = bmp(data3, 9);
+    intro[1] = bmp(data3, 10);
+    font1 = (FONT *)data3[11].dat;
+    BONUS[1].image = bmp(data3, 12);
+    BONUS[2].image = bmp(data3, 13);
+    menu[0] = bmp(data3, 14);
+    kb_image[0] = bmp(data3, 15);
+    kb_image[1] = bmp(data3, 16);
+    ticker[0] = bmp(data3, 17);
+    ticker[1] = bmp(data3, 18);
+    kb_image[2] = bmp(data3, 19);
+    kb_image[3] = bmp(data3, 20);
+    panel1 = bmp(data3, 21);
+    for (int i = 0; i < 5; i++)
+        conversation[i] = bmp(data3, 22 + i);
+    for (int i = 0; i < 5; i++)
+        messages[i] = bmp(data3, 27 + i);
+    conversation[5] = bmp(data3, 32);
+    return true;
+}
+
+bool load_sounds()
+{
+    data4 = load_pack("sfx.dat", SOUNDS, sound_kind);
+    if (!data4)
+        return false;
+    create_sounds(data4);
+    return true;
+}
