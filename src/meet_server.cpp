@@ -20,13 +20,18 @@ namespace {
 
 enum { INDEX_SLOTS = 2 * MEET_MOST_REGISTRATIONS, NONE = -1 };
 
+// 48 bytes: the table is most of the meeting point's memory.
 struct registration {
-    meet_address host; // as seen; ip 0: a free place
     uint64_t invite;
     long expires_ms;
-    int lan_count;
-    meet_address lans[MEET_MOST_LANS];
+    uint32_t host_ip; // as seen; 0: a free place
+    uint16_t host_port;
+    uint8_t lan_count;
+    uint32_t lan_ip[MEET_MOST_LANS];
+    uint16_t lan_port[MEET_MOST_LANS];
+    meet_address host() const { return {host_ip, host_port}; }
 };
+static_assert(sizeof(registration) == 48, "a registration's size");
 
 // A token bucket: rate tokens a second, at most burst.
 struct bucket {
@@ -47,8 +52,8 @@ struct bucket {
 // An address's limits.
 struct source {
     uint32_t ip; // 0: a free place
-    int live;
-    int unknown;           // unknown invites since unknown_since
+    uint16_t live;
+    uint16_t unknown;      // unknown invites since unknown_since
     long unknown_since;
     long ignored_until;
     long heard_ms;
@@ -87,7 +92,7 @@ uint64_t hash64(uint64_t key)
 uint64_t host_key(meet_address a) { return (uint64_t)a.ip << 16 | a.port; }
 uint64_t key_of(const int32_t *index, int32_t e)
 {
-    return index == by_host ? host_key(registrations[e].host) : registrations[e].invite;
+    return index == by_host ? host_key(registrations[e].host()) : registrations[e].invite;
 }
 
 // The registration of key, or NONE.
@@ -168,9 +173,9 @@ source *source_of(uint32_t ip, long now, bool make)
 void end_registration(int32_t e, long now)
 {
     registration &r = registrations[e];
-    index_remove(by_host, host_key(r.host));
+    index_remove(by_host, host_key(r.host()));
     index_remove(by_invite, r.invite);
-    source *s = source_of(r.host.ip, now, false);
+    source *s = source_of(r.host_ip, now, false);
     if (s && s->live > 0)
         s->live--;
     r = registration();
@@ -236,7 +241,8 @@ int do_register(meet_address from, const meet_message &q, source &s, long now, m
             return 0;
         }
         e = free_places[--free_count];
-        registrations[e].host = from;
+        registrations[e].host_ip = from.ip;
+        registrations[e].host_port = from.port;
         registrations[e].invite = invite;
         index_add(by_host, host_key(from), e);
         index_add(by_invite, invite, e);
@@ -249,8 +255,11 @@ int do_register(meet_address from, const meet_message &q, source &s, long now, m
     }
     registration &r = registrations[e];
     r.expires_ms = now + MEET_LIFETIME_S * 1000L;
-    r.lan_count = q.lan_count;
-    std::memcpy(r.lans, q.lans, sizeof r.lans);
+    r.lan_count = (uint8_t)q.lan_count;
+    for (int i = 0; i < q.lan_count; i++) {
+        r.lan_ip[i] = q.lans[i].ip;
+        r.lan_port[i] = q.lans[i].port;
+    }
     meet_message m = answer_to(q, MEET_REGISTERED);
     m.invite = r.invite;
     m.lifetime = MEET_LIFETIME_S;
@@ -277,9 +286,10 @@ int do_lookup(meet_address from, const meet_message &q, source &s, long now, mee
     }
     const registration &r = registrations[e];
     meet_message found = answer_to(q, MEET_FOUND);
-    found.seen = r.host;
+    found.seen = r.host();
     found.lan_count = r.lan_count;
-    std::memcpy(found.lans, r.lans, sizeof found.lans);
+    for (int i = 0; i < r.lan_count; i++)
+        found.lans[i] = {r.lan_ip[i], r.lan_port[i]};
     if (with_relay &&
         meet_credentials(relay_secret, (long)time(nullptr), nullptr, found.turn_user,
                          found.turn_password))
@@ -291,7 +301,7 @@ int do_lookup(meet_address from, const meet_message &q, source &s, long now, mee
     peer.relayed = q.relayed;
     meet_seen.found++;
     int n = reply(out[0], from, found);
-    return n + reply(out[n], r.host, peer);
+    return n + reply(out[n], r.host(), peer);
 }
 
 } // namespace
@@ -383,7 +393,7 @@ void meet_server_tick(long now)
 {
     for (int i = 0; i < MEET_SWEEP_STEP; i++) {
         registration &r = registrations[sweep_at];
-        if (r.host.ip != 0 && r.expires_ms <= now) {
+        if (r.host_ip != 0 && r.expires_ms <= now) {
             end_registration(sweep_at, now);
             meet_seen.expired++;
         }
