@@ -129,8 +129,11 @@ static got receive(int ms)
     return g;
 }
 
+static long tail; // the datagrams still coming at the end of a stage (bounded)
+
 static void drain()
 {
+    tail = 0;
     for (int i = 0; i < 1000000 && receive(0).size >= 0; i++) {
     }
 }
@@ -382,7 +385,7 @@ static bool no_cookies(std::string &why)
                 return why = "an answer other than the cookie, or larger than the request", false;
         }
     }
-    for (got g = receive(200); g.size >= 0; g = receive(200))
+    for (got g = receive(200); g.size >= 0 && ++tail < 1000000; g = receive(200))
         if (!take(g))
             return why = "an answer other than the cookie, or larger than the request", false;
     std::printf("  without cookies: %d sent (%ld bytes), %ld answered (%ld bytes)\n", n, sent, answers,
@@ -409,7 +412,7 @@ static bool lookup_flood(std::string &why)
         for (got g = receive(0); g.size >= 0; g = receive(0))
             found += g.decoded && g.m.kind == MEET_FOUND;
     }
-    for (got g = receive(200); g.size >= 0; g = receive(200))
+    for (got g = receive(200); g.size >= 0 && ++tail < 1000000; g = receive(200))
         found += g.decoded && g.m.kind == MEET_FOUND;
     long most = 20 + 10 * (ms_since(t0) / 1000 + 1);
     std::printf("  look-up flood: %d sent, %d found (at most %ld)\n", sent, found, most);
@@ -431,6 +434,7 @@ static bool guesser(std::string &why)
         meet_message reply;
         unknown += await(src, (uint32_t)i, MEET_UNKNOWN, 30, reply);
     }
+    usleep(2100 * 1000); // its share of requests back: only its penalty keeps it out
     meet_message m = request(MEET_LOOKUP, 999, cookie), reply;
     m.invite = honest_invite;
     send_message(src, m);
@@ -481,7 +485,7 @@ static long registrations(int block, long count, long ms, std::vector<uint64_t> 
                 send_message(address_of(block, (uint32_t)(first + i)),
                              request(MEET_REGISTER, (uint32_t)(first + i), cookies[i]));
     }
-    for (got g = receive(200); g.size >= 0; g = receive(200))
+    for (got g = receive(200); g.size >= 0 && ++tail < 1000000; g = receive(200))
         if (g.decoded && g.m.kind == MEET_REGISTERED) {
             registered++;
             if (invites) {
@@ -589,7 +593,7 @@ static int bench(const char *program)
             for (got g = receive(0); g.size >= 0; g = receive(0))
                 found += g.decoded && g.m.kind == MEET_FOUND;
     }
-    for (got g = receive(200); g.size >= 0; g = receive(200))
+    for (got g = receive(200); g.size >= 0 && ++tail < 1000000; g = receive(200))
         found += g.decoded && g.m.kind == MEET_FOUND;
     ms = ms_since(t0);
     found += stray_found;
