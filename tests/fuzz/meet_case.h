@@ -1,6 +1,6 @@
 // meet_case.h - one case of the meeting point's fuzzer, shared by the fuzzer
 // (meet_fuzzer.cpp) and the unit test that replays its corpus
-// (tests/fuzz/meet_corpus). It returns NULL when everything held, else what
+// (tests/fuzz/meet_corpus, NetCorpus.*). It returns NULL when everything held, else what
 // did not: the fuzzer stops there, the unit test fails.
 //
 // A case is datagrams for a meeting point started for it (with a relay),
