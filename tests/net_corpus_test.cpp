@@ -1,6 +1,7 @@
-// The network fuzzers' corpora (tests/fuzz/net_host_corpus and
-// net_client_corpus): every case they kept goes through the same case again,
-// under this suite's sanitizers, and must hold.
+// The network fuzzers' corpora (tests/fuzz/net_host_corpus,
+// net_client_corpus and meet_corpus): every case they kept goes through the
+// same case again, under this suite's sanitizers, and must hold.
+#include "fuzz/meet_case.h"
 #include "fuzz/net_case.h"
 #include "harness.h"
 #include "net_gate.h"
@@ -53,6 +54,12 @@ TEST(NetCorpus, EveryMessageKeptForTheClientHolds)
 {
     client_case_setup();
     replay("net_client_corpus", client_case);
+}
+
+TEST(NetCorpus, EveryDatagramKeptForTheMeetingPointHolds)
+{
+    replay("meet_corpus", meet_case);
+    meet_server_start({0, 0}, nullptr); // its tables emptied
 }
 
 } // namespace

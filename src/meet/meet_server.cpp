@@ -2,7 +2,9 @@
 // Every table is a fixed array: registrations with two open-addressed
 // indexes (by the host's address, by invite; keyed hashes, so that no
 // sender can choose colliding keys), and the addresses' limits in a table of
-// sets of MEET_SOURCE_WAYS places.
+// sets of MEET_SOURCE_WAYS places. Their pages are the system's zeros until
+// first used, and a start clears only what was used (a fuzzer starts again
+// for every case).
 #include "meet_server.h"
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +21,20 @@ meet_counts meet_seen;
 namespace {
 
 enum { INDEX_SLOTS = 2 * MEET_MOST_REGISTRATIONS, NONE = -1 };
+// An index's slot holds its registration's place + 1; 0 is empty.
 
+// 48 bytes: the table is most of the meeting point's memory.
 struct registration {
-    meet_address host; // as seen; ip 0: a free place
     uint64_t invite;
     long expires_ms;
-    int lan_count;
-    meet_address lans[MEET_MOST_LANS];
+    uint32_t host_ip; // as seen; 0: a free place
+    uint16_t host_port;
+    uint8_t lan_count;
+    uint32_t lan_ip[MEET_MOST_LANS];
+    uint16_t lan_port[MEET_MOST_LANS];
+    meet_address host() const { return {host_ip, host_port}; }
 };
+static_assert(sizeof(registration) == 48, "a registration's size");
 
 // A token bucket: rate tokens a second, at most burst.
 struct bucket {
@@ -47,8 +55,8 @@ struct bucket {
 // An address's limits.
 struct source {
     uint32_t ip; // 0: a free place
-    int live;
-    int unknown;           // unknown invites since unknown_since
+    uint16_t live;
+    uint16_t unknown;      // unknown invites since unknown_since
     long unknown_since;
     long ignored_until;
     long heard_ms;
@@ -57,10 +65,13 @@ struct source {
 
 // Fixed, shared with nothing, never grown.
 registration registrations[MEET_MOST_REGISTRATIONS];
-int32_t free_places[MEET_MOST_REGISTRATIONS];
+int used_top;                                   // places ever used: [0, used_top)
+int32_t free_places[MEET_MOST_REGISTRATIONS];   // places freed since
 int free_count;
 int32_t by_host[INDEX_SLOTS], by_invite[INDEX_SLOTS];
 source sources[MEET_SOURCES];
+int32_t sources_made[MEET_SOURCES]; // the places of sources made, until it is full
+int made_count;
 int sweep_at;
 
 uint8_t cookie_key[16], index_key[16];
@@ -87,16 +98,16 @@ uint64_t hash64(uint64_t key)
 uint64_t host_key(meet_address a) { return (uint64_t)a.ip << 16 | a.port; }
 uint64_t key_of(const int32_t *index, int32_t e)
 {
-    return index == by_host ? host_key(registrations[e].host) : registrations[e].invite;
+    return index == by_host ? host_key(registrations[e].host()) : registrations[e].invite;
 }
 
 // The registration of key, or NONE.
 int32_t index_find(const int32_t *index, uint64_t key)
 {
     size_t i = hash64(key) % INDEX_SLOTS;
-    for (int probes = 0; probes < INDEX_SLOTS && index[i] != NONE; probes++) {
-        if (key_of(index, index[i]) == key)
-            return index[i];
+    for (int probes = 0; probes < INDEX_SLOTS && index[i]; probes++) {
+        if (key_of(index, index[i] - 1) == key)
+            return index[i] - 1;
         i = (i + 1) % INDEX_SLOTS;
     }
     return NONE;
@@ -105,9 +116,9 @@ int32_t index_find(const int32_t *index, uint64_t key)
 void index_add(int32_t *index, uint64_t key, int32_t e)
 {
     size_t i = hash64(key) % INDEX_SLOTS;
-    for (int probes = 0; probes < INDEX_SLOTS && index[i] != NONE; probes++)
+    for (int probes = 0; probes < INDEX_SLOTS && index[i]; probes++)
         i = (i + 1) % INDEX_SLOTS;
-    index[i] = e; // (never full: twice as many slots as registrations)
+    index[i] = e + 1; // (never full: twice as many slots as registrations)
 }
 
 // Linear probing's removal: later entries of the run move back into the
@@ -116,16 +127,16 @@ void index_remove(int32_t *index, uint64_t key)
 {
     size_t i = hash64(key) % INDEX_SLOTS;
     int probes = 0;
-    while (probes++ < INDEX_SLOTS && index[i] != NONE && key_of(index, index[i]) != key)
+    while (probes++ < INDEX_SLOTS && index[i] && key_of(index, index[i] - 1) != key)
         i = (i + 1) % INDEX_SLOTS;
-    if (index[i] == NONE || key_of(index, index[i]) != key)
+    if (!index[i] || key_of(index, index[i] - 1) != key)
         return;
     size_t hole = i, j = i;
     for (probes = 0; probes < INDEX_SLOTS; probes++) {
         j = (j + 1) % INDEX_SLOTS;
-        if (index[j] == NONE)
+        if (!index[j])
             break;
-        size_t home = hash64(key_of(index, index[j])) % INDEX_SLOTS;
+        size_t home = hash64(key_of(index, index[j] - 1)) % INDEX_SLOTS;
         // moves back unless its home lies cyclically in (hole, j]
         bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
         if (!stays) {
@@ -133,7 +144,7 @@ void index_remove(int32_t *index, uint64_t key)
             hole = j;
         }
     }
-    index[hole] = NONE;
+    index[hole] = 0;
 }
 
 // The address's limits; made (in place of the oldest of its set, one without
@@ -158,6 +169,8 @@ source *source_of(uint32_t ip, long now, bool make)
     }
     if (!make)
         return nullptr;
+    if (made_count < MEET_SOURCES)
+        sources_made[made_count++] = (int32_t)(oldest - sources);
     *oldest = source();
     oldest->ip = ip;
     oldest->requests = {(float)MEET_REQUEST_BURST, now};
@@ -168,9 +181,9 @@ source *source_of(uint32_t ip, long now, bool make)
 void end_registration(int32_t e, long now)
 {
     registration &r = registrations[e];
-    index_remove(by_host, host_key(r.host));
+    index_remove(by_host, host_key(r.host()));
     index_remove(by_invite, r.invite);
-    source *s = source_of(r.host.ip, now, false);
+    source *s = source_of(r.host_ip, now, false);
     if (s && s->live > 0)
         s->live--;
     r = registration();
@@ -220,7 +233,7 @@ int do_register(meet_address from, const meet_message &q, source &s, long now, m
     if (e != NONE) {
         meet_seen.renewed++;
     } else {
-        if (s.live >= MEET_LIVE_PER_ADDRESS || free_count == 0 ||
+        if (s.live >= MEET_LIVE_PER_ADDRESS || (free_count == 0 && used_top == MEET_MOST_REGISTRATIONS) ||
             !s.registers.take(now, MEET_REGISTERS_A_MINUTE / 60.0, MEET_REGISTERS_A_MINUTE)) {
             meet_seen.refused++;
             return 0;
@@ -235,8 +248,9 @@ int do_register(meet_address from, const meet_message &q, source &s, long now, m
             meet_seen.refused++;
             return 0;
         }
-        e = free_places[--free_count];
-        registrations[e].host = from;
+        e = free_count ? free_places[--free_count] : used_top++;
+        registrations[e].host_ip = from.ip;
+        registrations[e].host_port = from.port;
         registrations[e].invite = invite;
         index_add(by_host, host_key(from), e);
         index_add(by_invite, invite, e);
@@ -249,8 +263,11 @@ int do_register(meet_address from, const meet_message &q, source &s, long now, m
     }
     registration &r = registrations[e];
     r.expires_ms = now + MEET_LIFETIME_S * 1000L;
-    r.lan_count = q.lan_count;
-    std::memcpy(r.lans, q.lans, sizeof r.lans);
+    r.lan_count = (uint8_t)q.lan_count;
+    for (int i = 0; i < q.lan_count; i++) {
+        r.lan_ip[i] = q.lans[i].ip;
+        r.lan_port[i] = q.lans[i].port;
+    }
     meet_message m = answer_to(q, MEET_REGISTERED);
     m.invite = r.invite;
     m.lifetime = MEET_LIFETIME_S;
@@ -277,9 +294,10 @@ int do_lookup(meet_address from, const meet_message &q, source &s, long now, mee
     }
     const registration &r = registrations[e];
     meet_message found = answer_to(q, MEET_FOUND);
-    found.seen = r.host;
+    found.seen = r.host();
     found.lan_count = r.lan_count;
-    std::memcpy(found.lans, r.lans, sizeof found.lans);
+    for (int i = 0; i < r.lan_count; i++)
+        found.lans[i] = {r.lan_ip[i], r.lan_port[i]};
     if (with_relay &&
         meet_credentials(relay_secret, (long)time(nullptr), nullptr, found.turn_user,
                          found.turn_password))
@@ -291,25 +309,31 @@ int do_lookup(meet_address from, const meet_message &q, source &s, long now, mee
     peer.relayed = q.relayed;
     meet_seen.found++;
     int n = reply(out[0], from, found);
-    return n + reply(out[n], r.host, peer);
+    return n + reply(out[n], r.host(), peer);
 }
 
 } // namespace
 
 void meet_server_start(meet_address turn, const char *turn_secret)
 {
-    meet_seen = meet_counts();
-    for (int32_t i = 0; i < MEET_MOST_REGISTRATIONS; i++) {
-        registrations[i] = registration();
-        free_places[i] = MEET_MOST_REGISTRATIONS - 1 - i;
+    for (int32_t e = 0; e < used_top; e++) {
+        if (registrations[e].host_ip) {
+            index_remove(by_host, host_key(registrations[e].host()));
+            index_remove(by_invite, registrations[e].invite);
+        }
+        registrations[e] = registration();
     }
-    free_count = MEET_MOST_REGISTRATIONS;
-    for (int i = 0; i < INDEX_SLOTS; i++)
-        by_host[i] = by_invite[i] = NONE;
-    for (source &s : sources)
-        s = source();
+    used_top = free_count = 0;
+    if (made_count < MEET_SOURCES)
+        for (int i = 0; i < made_count; i++)
+            sources[sources_made[i]] = source();
+    else
+        for (source &s : sources)
+            s = source();
+    made_count = 0;
     sweep_at = 0;
-    draw(cookie_key, sizeof cookie_key);
+    meet_seen = meet_counts();
+    draw(cookie_key, sizeof cookie_key); // (the indexes are empty: a new key for them too)
     draw(index_key, sizeof index_key);
     with_relay = turn.ip != 0 && turn_secret;
     relay = with_relay ? turn : meet_address{0, 0};
@@ -381,20 +405,20 @@ int meet_server_datagram(meet_address from, const uint8_t *data, int size, long 
 
 void meet_server_tick(long now)
 {
-    for (int i = 0; i < MEET_SWEEP_STEP; i++) {
+    for (int i = 0; i < MEET_SWEEP_STEP && i < used_top; i++) {
         registration &r = registrations[sweep_at];
-        if (r.host.ip != 0 && r.expires_ms <= now) {
+        if (r.host_ip != 0 && r.expires_ms <= now) {
             end_registration(sweep_at, now);
             meet_seen.expired++;
         }
-        sweep_at = (sweep_at + 1) % MEET_MOST_REGISTRATIONS;
+        sweep_at = (sweep_at + 1) % used_top;
     }
 }
 
 size_t meet_server_bytes()
 {
     return sizeof registrations + sizeof free_places + sizeof by_host + sizeof by_invite +
-           sizeof sources;
+           sizeof sources + sizeof sources_made;
 }
 
 bool meet_credentials(const char *secret, long unix_now, const char *name,

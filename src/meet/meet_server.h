@@ -33,7 +33,7 @@
 enum {
     MEET_LIFETIME_S = 30,
     MEET_MOST_REGISTRATIONS = 65536,
-    MEET_SOURCES = 65536,         // addresses whose limits are kept
+    MEET_SOURCES = 16384,         // addresses whose limits are kept (4 live each fill the table)
     MEET_SOURCE_WAYS = 8,         // places an address may take in the table
     MEET_REQUESTS_A_SECOND = 10,  // every request of an address with its cookie
     MEET_REQUEST_BURST = 20,

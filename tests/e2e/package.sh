@@ -48,6 +48,17 @@ for what in DETONIX_PACK_PASSWORD "EXIT STATUS" CONTROLS; do
     grep -q "$what" "$WORK/man" || fail "the man page says nothing of $what"
 done
 
+# the meeting point: its program, its man page, its systemd unit
+[ -x "$ROOT/usr/sbin/detonix-meet" ] || fail "no program /usr/sbin/detonix-meet"
+"$ROOT/usr/sbin/detonix-meet" --help | grep -q -- --turn-secret-file || fail "detonix-meet --help says nothing of --turn-secret-file"
+zcat "$ROOT/usr/share/man/man8/detonix-meet.8.gz" 2>/dev/null | grep -q LoadCredential ||
+    fail "no man page of detonix-meet in section 8, or it says nothing of the relay's secret"
+UNIT="$ROOT/usr/lib/systemd/system/detonix-meet.service"
+for what in '^ExecStart=/usr/sbin/detonix-meet ' '^DynamicUser=yes' '^Restart=on-failure' '^WantedBy='; do
+    grep -q "$what" "$UNIT" 2>/dev/null || fail "the meeting point's unit has no $what"
+done
+dpkg-deb -f "$DEB" Depends | grep -q libssl3 || fail "the package does not depend on libssl3 (libcrypto)"
+
 note "lintian"
 lintian --fail-on error --display-info "$DEB" >"$WORK/lintian" 2>&1 && st=0 || st=$?
 grep -v "running with root privileges" "$WORK/lintian" || true
