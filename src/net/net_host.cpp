@@ -569,10 +569,14 @@ void draw_host_banner(BITMAP *dst)
     std::string outside = router_public();
     if (!outside.empty())
         std::snprintf(banner[0], sizeof banner[0], "%s", outside.c_str());
-    // the invite, once the meeting point gave it, stands for the code too
+    // the invite, once the meeting point gave it, stands for the address
+    // and the code (on a line of its own: it would run into the side
+    // selection's heading beside a label)
     std::string invite = meet_invite();
-    if (!invite.empty())
-        std::snprintf(banner[1], sizeof banner[1], "Invite: %s", invite.c_str());
+    if (!invite.empty()) {
+        std::snprintf(banner[0], sizeof banner[0], "Invite:");
+        std::snprintf(banner[1], sizeof banner[1], "%s", invite.c_str());
+    }
     for (int line = 0; line < 3; line++)
         text(dst, font1, banner[line], 5, 3 + 16 * line, makecol(0, 0, 100));
 }
