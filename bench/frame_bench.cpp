@@ -10,6 +10,7 @@
 #include "drawing.h"
 #include "joystick.h"
 #include "loader.h"
+#include "pack_layout.h"
 #include "main.h"
 #include "matris.h"
 #include "select_scene.h"
@@ -84,7 +85,7 @@ void BM_UpperBoundFrame(benchmark::State &state)
         saved[i] = detonix[i];
     for (auto _ : state) {
         restore_bombs(saved);
-        render_round();
+        round_frame();
     }
     fast_drawing = true;
 }
@@ -96,7 +97,7 @@ void BM_TwoFighterFrame(benchmark::State &state)
     matrix_prerender();
     fighters(2);
     for (auto _ : state)
-        render_round();
+        round_frame();
 }
 BENCHMARK(BM_TwoFighterFrame)->Unit(benchmark::kMicrosecond);
 
@@ -164,11 +165,9 @@ void BM_LoadPacks(benchmark::State &state)
         if (!(load_detonix_images() && load_general_images() && load_sounds()))
             state.SkipWithError("a pack did not load");
         state.PauseTiming();
-        DATAFILE **handles[] = {&data, &data2, &data3, &data4, &data5,
-                                &data6, &data7, &data8, &data9, &data10};
-        for (DATAFILE **h : handles) {
-            unload_datafile(*h);
-            *h = NULL;
+        for (const pack_file &p : packs) {
+            unload_datafile(*p.handle);
+            *p.handle = NULL;
         }
         for (int i = 0; i < 10; i++) {
             if (sample[i])

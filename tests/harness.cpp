@@ -18,6 +18,7 @@
 #include "drawing.h"
 #include "joystick.h"
 #include "loader.h"
+#include "pack_layout.h"
 #include "main.h"
 #include "matris.h"
 #include "net_client.h"
@@ -43,12 +44,10 @@ static void silence()
 
 void unload_packs()
 {
-    DATAFILE **handles[] = {&data, &data2, &data3, &data4, &data5,
-                            &data6, &data7, &data8, &data9, &data10};
-    for (DATAFILE **h : handles) {
-        if (*h)
-            unload_datafile(*h);
-        *h = NULL;
+    for (const pack_file &p : packs) {
+        if (*p.handle)
+            unload_datafile(*p.handle);
+        *p.handle = NULL;
     }
     BITMAP **sets[] = {whitedetonix, blackdetonix, pinkdetonix, graydetonix,
                        greendetonix, reddetonix, bluedetonix, yellowdetonix};
@@ -142,7 +141,7 @@ struct Snapshot {
     BITMAP *prerendered;
     BLENDER_FUNC blenders[4];
     int blend_alpha;
-    DATAFILE *packs[10];
+    DATAFILE *packs[PACK_FILES];
 };
 
 Snapshot fresh;
@@ -152,9 +151,6 @@ Snapshot fresh;
 // ~/.config or /dev.
 std::string test_home;
 std::string test_choices, test_sticks;
-
-DATAFILE **pack_handles[] = {&data, &data2, &data3, &data4, &data5,
-                             &data6, &data7, &data8, &data9, &data10};
 
 void take_snapshot(Snapshot &s)
 {
@@ -190,8 +186,8 @@ void take_snapshot(Snapshot &s)
     s.blenders[2] = _blender_func24;
     s.blenders[3] = _blender_func32;
     s.blend_alpha = _blender_alpha;
-    for (int i = 0; i < 10; i++)
-        s.packs[i] = *pack_handles[i];
+    for (int i = 0; i < PACK_FILES; i++)
+        s.packs[i] = *::packs[i].handle;
 }
 
 } // namespace
@@ -201,14 +197,14 @@ void restore_fresh_state()
     silence(); // nothing playing, as in a new process
     // packs released or replaced by a test are loaded again
     bool same = true;
-    for (int i = 0; i < 10; i++)
-        same = same && *pack_handles[i] == fresh.packs[i];
+    for (int i = 0; i < PACK_FILES; i++)
+        same = same && *packs[i].handle == fresh.packs[i];
     if (!same) {
         unload_packs();
         if (!load_real_packs())
             ADD_FAILURE() << "cannot load the packs again from " << DATA_DIR;
-        for (int i = 0; i < 10; i++)
-            fresh.packs[i] = *pack_handles[i];
+        for (int i = 0; i < PACK_FILES; i++)
+            fresh.packs[i] = *packs[i].handle;
     }
     for (int i = 0; i < 8; i++)
         detonix[i] = fresh.fighters[i];

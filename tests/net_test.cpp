@@ -25,6 +25,7 @@
 #include "net_wire.h"
 #include "select_scene.h"
 #include "sfx.h"
+#include "pack_digest.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "drawing.h"
 #include "loader.h"
 #include "main.h"
+#include "net_host.h"
+#include "net_link.h"
 #include "select_scene.h"
 
 namespace {
@@ -514,6 +516,36 @@ TEST_F(SideSelection, TicksBetweenChangesDrawOnlyThePreviewRow)
     EXPECT_GE(band_ticks, 60 - full_ticks);
     destroy_bitmap(got);
     destroy_bitmap(expected);
+}
+
+// A host's banner, laid over the side selection by the shell, stays whole as
+// the preview's rows are drawn again: where it reaches into them, the band
+// drawn again gets its part of it too.
+TEST_F(SideSelection, TheShellsOverlayStaysWholeAsThePreviewWalks)
+{
+    struct Banner {
+        Banner()
+        {
+            set_host_banner("192.168.1.20", NET_DEFAULT_PORT, "K7Q2X9AB");
+            frame_overlay = draw_host_banner;
+        }
+        ~Banner()
+        {
+            frame_overlay = NULL;
+            set_host_banner(NULL, 0, NULL);
+        }
+    } banner;
+    BITMAP *got = create_bitmap(buffer->w, buffer->h);
+    for (int t = 0; t < 12; t++) {
+        tick();
+        blit(buffer, got, 0, 0, 0, 0, buffer->w, buffer->h);
+        draw_sides(); // the whole picture afresh, the banner over it
+        draw_host_banner(buffer);
+        for (int y = 0; y < buffer->h; y++)
+            ASSERT_EQ(0, memcmp(got->line[y], buffer->line[y], buffer->w * 4))
+                << "tick " << t << ", row " << y;
+    }
+    destroy_bitmap(got);
 }
 
 } // namespace

@@ -110,6 +110,7 @@ void client_side_selection()
 {
     name_pictures();
     set_host_banner("192.168.1.20", NET_DEFAULT_PORT, "K7Q2X9AB");
+    frame_overlay = draw_host_banner;
     recording_steps = true;
     frame_steps_out = keep_frame;
     prepare_select_scene();
@@ -127,6 +128,7 @@ void client_side_selection()
     recording_steps = false;
     frame_steps_out = nullptr;
     set_host_banner(NULL, 0, NULL);
+    frame_overlay = NULL;
     std::vector<uint8_t> squeezed;
     wire_writer w;
     client_seat = 0;

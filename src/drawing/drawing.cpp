@@ -464,10 +464,19 @@ static void changed_columns(const uint32_t *a, const uint32_t *b, int w, int &fr
     to = std::max(to, r);
 }
 
+void (*frame_overlay)(BITMAP *dst);
+
 void present_frame() { present_rows(0, buffer->h - 1); }
 
 void present_rows(int from, int to)
 {
+    if (frame_overlay) {
+        int x1, y1, x2, y2;
+        get_clip_rect(buffer, &x1, &y1, &x2, &y2);
+        set_clip_rect(buffer, 0, from, buffer->w - 1, to);
+        frame_overlay(buffer);
+        set_clip_rect(buffer, x1, y1, x2, y2);
+    }
     frame_presented();
     shown_scene = NULL;
     if (!fast_drawing || bitmap_color_depth(buffer) != 32) {

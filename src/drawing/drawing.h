@@ -78,8 +78,13 @@ void clear_frame(int colour);
 // presentation are sent, each as wide as its changes; a frame equal to the
 // last one sends nothing.
 void present_frame();
+// What the shell lays over the screens it is set around (a host's banner on
+// the title and the side selection): drawn into buffer by present_frame,
+// as a scene draws, just before it is presented. NULL: nothing.
+extern void (*frame_overlay)(BITMAP *dst);
 // The same for a frame whose rows outside from..to are known to be as last
-// presented: only those rows are looked at.
+// presented: only those rows are looked at, and no overlay is drawn (its
+// rows are as last presented too).
 void present_rows(int from, int to);
 // Something drew on the screen itself: the next presentation sends it all.
 void screen_cleared();

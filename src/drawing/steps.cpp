@@ -14,7 +14,7 @@
 #include <cstring>
 #include <unordered_map>
 #include "drawing.h"
-#include "loader.h"
+#include "pack_layout.h"
 #include "main.h"
 #include "matris.h"
 #include "net_wire.h"
@@ -69,11 +69,12 @@ void name_pictures()
     name(NULL, DAT_BITMAP); // the arena: whatever PR_matris is at the time
     name(exparticle, DAT_BITMAP);
     name(heading_panel(), DAT_BITMAP);
-    DATAFILE *packs[9] = {data, data2, data3, data5, data6, data7, data8, data9, data10};
-    for (DATAFILE *pack : packs)
+    for (const pack_file &p : packs) {
+        DATAFILE *pack = p.kind == SOUND_PACK ? NULL : *p.handle;
         for (int i = 0; pack && pack[i].type != DAT_END; i++)
             if (pack[i].type == DAT_BITMAP || pack[i].type == DAT_FONT)
                 name(pack[i].dat, (int)pack[i].type);
+    }
 }
 
 size_t picture_count() { return pictures.size(); }

@@ -14,6 +14,8 @@
 #include "net_link.h"
 #include "net_wire.h"
 #include "sfx.h"
+#include "joystick.h"
+#include "pack_digest.h"
 #include "meet_wire.h"
 #include "net_meet.h"
 
@@ -95,7 +97,7 @@ void draw_client_lines(BITMAP *dst, int screen)
              CORNER_X, y, blue);
         y += CORNER_LINE;
     }
-    textf(dst, font1, CORNER_X, y, blue, "You are place %d", client_seat + 3);
+    textf(dst, font1, CORNER_X, y, blue, "You are place %d", place_of_seat(client_seat));
     if (screen == SCREEN_SIDES) {
         // left of its row's stick (drawn at x = 55, from the row's line down)
         int row = 90 + 40 * (client_seat + 2);
@@ -297,7 +299,7 @@ int play_as_client()
                     joined = true;
                     client_seat = seat;
                     heard = now_ms();
-                    std::printf("Joined the game at %s: joystick place %d\n", where, seat + 3);
+                    std::printf("Joined the game at %s: joystick place %d\n", where, place_of_seat(seat));
                     std::fflush(stdout);
                 } else if (joined && host_message_in(data, n)) {
                     heard = now_ms();

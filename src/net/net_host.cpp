@@ -36,6 +36,7 @@
 #include "net_meet.h"
 #include "net_gate.h"
 #include "net_router.h"
+#include "pack_digest.h"
 
 bool hosting;
 const char *hosting_error = "";
@@ -160,7 +161,7 @@ static void let_go(peer_state &p, const char *why)
 {
     if (p.joined) {
         free_remote_seat(p.seat);
-        note("Place %d left: %s (%s)", p.seat + 3, where(p.peer->address).c_str(), why);
+        note("Place %d left: %s (%s)", place_of_seat(p.seat), where(p.peer->address).c_str(), why);
     }
     if (p.peer)
         gate_joined(p.peer, false);
@@ -218,7 +219,7 @@ static void joining(peer_state &p, const uint8_t *data, size_t n)
     p.seen = 0;
     p.sent = 0;
     gate_joined(p.peer, true);
-    note("Place %d joined: %s", seat + 3, where(p.peer->address).c_str());
+    note("Place %d joined: %s", place_of_seat(seat), where(p.peer->address).c_str());
     wire_writer w;
     encode_welcome(w, seat);
     send_to(p.peer, CHANNEL_SURE, w);
@@ -338,7 +339,7 @@ static void sounds_out()
 static void send_away(int place)
 {
     for (peer_state &p : peers) {
-        if (!p.peer || !p.joined || p.seat != place - 3)
+        if (!p.peer || !p.joined || p.seat != seat_of_place(place))
             continue;
         free_remote_seat(p.seat);
         gate_joined(p.peer, false);
@@ -368,7 +369,7 @@ static void watch_keys(long now)
         armed = now;
     for (int i = 1; i < 7; i++)
         if (down[i] && !was_down[i] && now - armed < SEND_AWAY_MS) {
-            send_away(i + 2);
+            send_away(place_of_seat(i - 1));
             armed = -SEND_AWAY_MS;
         }
     std::memcpy(was_down, down, sizeof down);

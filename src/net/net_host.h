@@ -15,8 +15,9 @@ extern char host_code[JOIN_CODE_MAX + 1]; // --code; a random one when empty
 bool start_hosting();
 void stop_hosting(); // tells the clients the game is over
 // The host's address, port and join code, in a corner of the title and the
-// side selection (nothing when not hosting); start_hosting sets its lines,
-// and an address of NULL takes them away.
+// side selection: the shell hands it to the presentation as its overlay
+// there (frame_overlay) when hosting; start_hosting sets its lines, and an
+// address of NULL takes them away.
 void draw_host_banner(BITMAP *dst);
 void set_host_banner(const char *address, int port, const char *code);
 

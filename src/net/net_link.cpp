@@ -1,6 +1,5 @@
 // net_link.cpp - the transport: one UDP port through ENet, with two
-// channels (one reliable and ordered, one unreliable and sequenced), and
-// the digest of the packs that both ends of a link must share.
+// channels (one reliable and ordered, one unreliable and sequenced).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -121,26 +120,4 @@ void wait_on(ENetHost *link, int wake, int ms)
         while (read(wake, drain, sizeof drain) > 0) {
         }
     }
-}
-
-// The packs' bytes as the game reads them from its folder.
-void packs_digest(uint8_t digest[DIGEST_BYTES])
-{
-    static const char *files[10] = {"pack1.dat", "pack2.dat", "pack3.dat", "pack4.dat",
-                                    "pack5.dat", "pack6.dat", "pack7.dat", "pack8.dat",
-                                    "pack9.dat", "sfx.dat"};
-    uint64_t h = 1469598103934665603ull; // FNV-1a, over every file in turn
-    for (const char *name : files) {
-        FILE *f = std::fopen(name, "rb");
-        unsigned char chunk[65536];
-        size_t n;
-        while (f && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            for (size_t i = 0; i < n; i++)
-                h = (h ^ chunk[i]) * 1099511628211ull;
-        if (f)
-            std::fclose(f);
-        h = (h ^ 0xFF) * 1099511628211ull; // where one file ends
-    }
-    for (int i = 0; i < DIGEST_BYTES; i++)
-        digest[i] = (uint8_t)(h >> (8 * i));
 }

@@ -29,6 +29,5 @@ bool get_ticket(ENetHost *link, const ENetAddress &host, int ms, uint32_t &ticke
 // Waits until the link has something to read, or `wake` (an eventfd; -1
 // for none) is written, or ms have passed.
 void wait_on(ENetHost *link, int wake, int ms);
-void packs_digest(uint8_t digest[DIGEST_BYTES]); // of the packs in the working folder
 
 #endif

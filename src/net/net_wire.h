@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 #include "drawing.h"
+#include "pack_digest.h"
 
 enum {
     PROTOCOL_VERSION = 3,
     JOIN_CODE_MIN = 6,          // letters and digits a host's own code has at least
     JOIN_CODE_MAX = 16,         // letters and digits
     DEFAULT_CODE_LENGTH = 8,    // 40 bits: 8 of 32 letters and digits
-    DIGEST_BYTES = 8,           // the packs' digest
     MOST_JOIN_BYTES = 3 + DIGEST_BYTES + 1 + JOIN_CODE_MAX, // the longest join
     MOST_CONTROLS_BYTES = 8,    // controls are this long, always
     // a frame's compressed steps: never more than its steps could take

@@ -7,6 +7,7 @@
 #include <allegro.h>
 #include <cstdlib>
 #include "loader.h"
+#include "pack_layout.h"
 #include "bonus.h"
 #include "pack_check.h"
 #include "sfx.h"
@@ -44,7 +45,19 @@ BITMAP *panel1;
 BITMAP *conversation[10];
 BITMAP *messages[5];
 
-enum { COLOUR_FRAMES = 20, GENERAL_OBJECTS = 33, GENERAL_FONT = 11, SOUNDS = 6 };
+enum { SOUNDS = 6 };
+
+#define PACK_ENTRY(file, handle, kind) {#file ".dat", &handle, kind},
+const pack_file packs[PACK_FILES] = {PACK_TABLE(PACK_ENTRY)};
+#undef PACK_ENTRY
+
+const pack_file &first_pack(pack_kind kind)
+{
+    const pack_file *p = packs;
+    while (p->kind != kind)
+        p++;
+    return *p;
+}
 
 static BITMAP *bmp(DATAFILE *pack, int i) { return (BITMAP *)pack[i].dat; }
 
@@ -75,67 +88,70 @@ static DATAFILE *load_pack(const char *file, int count, int (*kind_of)(int))
 }
 
 static int bitmap_kind(int) { return DAT_BITMAP; }
-static int general_kind(int i) { return i == GENERAL_FONT ? DAT_FONT : DAT_BITMAP; }
+static int general_kind(int i) { return i == OBJ_FONT ? DAT_FONT : DAT_BITMAP; }
 static int sound_kind(int) { return DAT_DATA; }
 
 bool load_detonix_images()
 {
-    static const char *files[8] = {"pack1.dat", "pack2.dat", "pack4.dat",
-                                   "pack5.dat", "pack6.dat", "pack7.dat",
-                                   "pack8.dat", "pack9.dat"};
-    DATAFILE **handles[8] = {&data, &data2, &data5, &data6,
-                             &data7, &data8, &data9, &data10};
-    for (int p = 0; p < 8; p++) {
-        *handles[p] = load_pack(files[p], COLOUR_FRAMES, bitmap_kind);
-        if (!*handles[p])
-            return false;
-    }
     BITMAP **sets[8] = {whitedetonix, blackdetonix, pinkdetonix, graydetonix,
                         greendetonix, reddetonix, bluedetonix, yellowdetonix};
+    const pack_file *colour[8];
+    int n = 0;
+    for (const pack_file &p : packs)
+        if (p.kind == COLOUR_PACK)
+            colour[n++] = &p;
+    for (const pack_file *p : colour) {
+        *p->handle = load_pack(p->file, COLOUR_FRAMES, bitmap_kind);
+        if (!*p->handle)
+            return false;
+    }
     for (int p = 0; p < 8; p++)
         for (int i = 0; i < COLOUR_FRAMES; i++)
-            sets[p][i] = bmp(*handles[p], i);
+            sets[p][i] = bmp(*colour[p]->handle, i);
     return true;
 }
 
 bool load_general_images()
 {
-    data3 = load_pack("pack3.dat", GENERAL_OBJECTS, general_kind);
+    data3 = load_pack(first_pack(GENERAL_PACK).file, GENERAL_OBJECTS, general_kind);
     if (!data3)
         return false;
-    bombimage = bmp(data3, 0);
-    brick[1] = bmp(data3, 1);
-    brick[0] = bmp(data3, 2);
-    brick[2] = bmp(data3, 3);
-    explodeimg = bmp(data3, 4);
-    particle = bmp(data3, 5);
-    particle2 = bmp(data3, 6);
-    BONUS[0].image = bmp(data3, 7);
-    ghost = bmp(data3, 8);
-    intro[0] = bmp(data3, 9);
-    intro[1] = bmp(data3, 10);
-    font1 = (FONT *)data3[11].dat;
-    BONUS[1].image = bmp(data3, 12);
-    BONUS[2].image = bmp(data3, 13);
-    menu[0] = bmp(data3, 14);
-    kb_image[0] = bmp(data3, 15);
-    kb_image[1] = bmp(data3, 16);
-    ticker[0] = bmp(data3, 17);
-    ticker[1] = bmp(data3, 18);
-    kb_image[2] = bmp(data3, 19);
-    kb_image[3] = bmp(data3, 20);
-    panel1 = bmp(data3, 21);
+    bombimage = bmp(data3, OBJ_BOMB);
+    brick[1] = bmp(data3, OBJ_BRICK);
+    brick[0] = bmp(data3, OBJ_WALL);
+    brick[2] = bmp(data3, OBJ_FLOOR);
+    explodeimg = bmp(data3, OBJ_FLAME);
+    particle = bmp(data3, OBJ_SPARK);
+    particle2 = bmp(data3, OBJ_SPARK2);
+    BONUS[0].image = bmp(data3, OBJ_BONUS_FLAMES);
+    ghost = bmp(data3, OBJ_GHOST);
+    intro[0] = bmp(data3, OBJ_LOGO);
+    intro[1] = bmp(data3, OBJ_LOGO_SMALL);
+    font1 = (FONT *)data3[OBJ_FONT].dat;
+    BONUS[1].image = bmp(data3, OBJ_BONUS_BOMB);
+    BONUS[2].image = bmp(data3, OBJ_BONUS_SPEED);
+    menu[0] = bmp(data3, OBJ_MENU);
+    kb_image[0] = bmp(data3, OBJ_KEYS_ARROWS);
+    kb_image[1] = bmp(data3, OBJ_KEYS_WASD);
+    ticker[0] = bmp(data3, OBJ_MARKER_SIDE);
+    ticker[1] = bmp(data3, OBJ_MARKER_NONE);
+    kb_image[2] = bmp(data3, OBJ_JOYSTICK);
+    kb_image[3] = bmp(data3, OBJ_COMPUTER);
+    panel1 = bmp(data3, OBJ_PANEL);
     for (int i = 0; i < 5; i++)
-        conversation[i] = bmp(data3, 22 + i);
-    for (int i = 0; i < 5; i++)
-        messages[i] = bmp(data3, 27 + i);
-    conversation[5] = bmp(data3, 32);
+        conversation[i] = bmp(data3, OBJ_BUBBLE0 + i);
+    messages[0] = bmp(data3, OBJ_CAPTION_ROUND);
+    messages[1] = bmp(data3, OBJ_CAPTION_MATCH);
+    messages[2] = bmp(data3, OBJ_NO_WINNER);
+    messages[3] = bmp(data3, OBJ_PROMPT);
+    messages[4] = bmp(data3, OBJ_CORNER);
+    conversation[5] = bmp(data3, OBJ_BUBBLE_HELP);
     return true;
 }
 
 bool load_sounds()
 {
-    data4 = load_pack("sfx.dat", SOUNDS, sound_kind);
+    data4 = load_pack(first_pack(SOUND_PACK).file, SOUNDS, sound_kind);
     if (!data4)
         return false;
     create_sounds(data4);

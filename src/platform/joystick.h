@@ -20,6 +20,14 @@ extern long long (*stick_clock)();
 // In place of install_joystick: the driver above, installed through the
 // library (poll_joystick and joy[] as ever); false if the library refuses.
 bool install_sticks();
+// The places 1 to 8 that the players see are the roster's slots 0 to 7 and
+// the fighters' keytypes: 1 and 2 the keyboard's two layouts, 3 to 8 steered
+// by the seats 0 to 5. Every conversion between them is one of these.
+inline int place_of_slot(int slot) { return slot + 1; }
+inline int slot_of_place(int place) { return place - 1; }
+inline int seat_of_place(int place) { return place - 3; } // below 0: a keyboard's place
+inline int place_of_seat(int seat) { return seat + 3; }
+
 // A stick or a network player holds the seat.
 bool seat_taken(int seat);
 

@@ -6,6 +6,7 @@
 #include "loader.h"
 #include "matris.h"
 #include "sfx.h"
+#include "joystick.h"
 
 DETONIX detonix[8];
 
@@ -43,7 +44,7 @@ void DETONIX::initialize(int xc, int yc, bool computer, char keytypes)
         keymap.key_R = &key[KEY_D];
         keymap.key_B = &key[KEY_T];
     } else {
-        JOYSTICK_INFO &j = joy[keytype - 3];
+        JOYSTICK_INFO &j = joy[seat_of_place(keytype)];
         keymap.key_U = flag_byte(j.stick[0].axis[1].d1);
         keymap.key_D = flag_byte(j.stick[0].axis[1].d2);
         keymap.key_L = flag_byte(j.stick[0].axis[0].d1);

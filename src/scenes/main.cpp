@@ -133,7 +133,7 @@ void deinit()
 
 void render_ingame()
 {
-    render_round();
+    round_frame();
     present_frame();
     if (check_winner() != 40)
         quitscene = true;
@@ -141,7 +141,7 @@ void render_ingame()
         quitmaster = true;
 }
 
-void render_round()
+void round_frame()
 {
     fill(buffer, 0);
     matrix_render(buffer);
@@ -399,7 +399,6 @@ void render_menu()
     if (prompt)
         trans_sprite(buffer, messages[3], 210, 275);
     set_alpha_blender();
-    draw_host_banner(buffer);
     present_frame();
     now_showing(render_menu, state);
 }
@@ -416,11 +415,13 @@ void front_end_loop()
 
         quitscene = false;
         front_screen = SCREEN_TITLE;
+        frame_overlay = hosting ? draw_host_banner : NULL;
         install_int(render_menu, 25);
         play_music(0);
         wait_for(quitscene);
         remove_int(render_menu);
         front_screen = SCREEN_OTHER;
+        frame_overlay = NULL;
         if (quitall)
             break;
         wait_ms(500);
@@ -428,11 +429,13 @@ void front_end_loop()
         quitscene = false;
         prepare_select_scene();
         front_screen = SCREEN_SIDES;
+        frame_overlay = hosting ? draw_host_banner : NULL;
         install_int(side_select_scene, 80);
         wait_for(quitscene);
         quitscene = false;
         remove_int(side_select_scene);
         front_screen = SCREEN_OTHER;
+        frame_overlay = NULL;
 
         select_winingscore();
         keep_choices(); // offered again at the next selection, and the next start

@@ -39,7 +39,7 @@ void init();
 void deinit();
 // Round frame (25 ms handler) and the referee.
 void render_ingame();
-void render_round(); // the frame's drawing and flame and bonus checks, unpresented
+void round_frame(); // its drawing, the flame and bonus checks (rules), unpresented
 void render_detonix(int slot);
 bool check_dead(int slot);
 void check_bonus(int slot);

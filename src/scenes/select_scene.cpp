@@ -12,7 +12,6 @@
 #include "loader.h"
 #include "main.h"
 #include "matris.h"
-#include "net_host.h"
 
 int player[8];
 bool playertypes[8];
@@ -65,8 +64,9 @@ void prepare_select_scene()
     // the last confirmed choices; a joystick place's side only while a
     // device can steer it, or its fighter would stand in every round
     for (int i = 0; i < 8; i++) {
+        int seat = seat_of_place(place_of_slot(i));
         player[i] = kept_choices.side[i];
-        if (i >= 2 && !seat_taken(i - 2))
+        if (seat >= 0 && !seat_taken(seat))
             player[i] = NO_SIDE;
         playertypes[i] = kept_choices.computer[i];
     }
@@ -161,7 +161,7 @@ bool prepare_players(bool frombackup)
             if (playertypes[i])
                 detonix[i].initialize(randx, randy, true, 0);
             else
-                detonix[i].initialize(randx, randy, false, i + 1);
+                detonix[i].initialize(randx, randy, false, place_of_slot(i));
         }
     } else {
         int pc = 0;
@@ -171,7 +171,7 @@ bool prepare_players(bool frombackup)
             if (playertypes[i])
                 detonix[i].initialize(position[pc].x, position[pc].y, true, 0);
             else
-                detonix[i].initialize(position[pc].x, position[pc].y, false, i + 1);
+                detonix[i].initialize(position[pc].x, position[pc].y, false, place_of_slot(i));
             pc++;
         }
     }
@@ -208,9 +208,9 @@ void scan_sides()
         try_select_plus(1);
     for (int j = 0; j < 6; j++) {
         if (joy[j].stick[0].axis[0].d1)
-            try_select_minus(j + 2);
+            try_select_minus(slot_of_place(place_of_seat(j)));
         if (joy[j].stick[0].axis[0].d2)
-            try_select_plus(j + 2);
+            try_select_plus(slot_of_place(place_of_seat(j)));
     }
     for (int i = 0; i < 8; i++) {
         if (player[i] < 0)
@@ -280,7 +280,6 @@ void draw_sides()
     text(buffer, font1, "Use function keys (F1-F8) for add Computer players.", 70, 420,
          makecol(0, 100, 0));
     trans_sprite(buffer, conversation[mi], 170 + 40 * mx, 25);
-    draw_host_banner(buffer);
 }
 
 // Everything but the preview step that the picture shows.

@@ -44,6 +44,7 @@
 #include "net_link.h"
 #include "net_wire.h"
 #include "net_gate.h"
+#include "pack_digest.h"
 
 typedef std::chrono::steady_clock Clock;
 typedef std::vector<unsigned char> Bytes;

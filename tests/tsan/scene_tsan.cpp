@@ -41,6 +41,7 @@
 #include "bomb.h"
 #include "detonix.h"
 #include "net_router.h"
+#include "pack_digest.h"
 
 namespace {
 

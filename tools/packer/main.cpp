@@ -9,9 +9,11 @@
 // Manifest lines: "<pack> <dat type> <file>", in the order of the objects.
 #include <allegro.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include "finish.h"
+#include "pack_layout.h"
 #include "font.h"
 #include "ogg.h"
 #include "pictures.h"
@@ -74,6 +76,73 @@ static void sound(const std::string &name, const Bytes &bytes, const char *ext =
     add(path, "DATA");
 }
 
+// Object id of the general pack, under the layout's name for it, in its place.
+static const char *const general_names[GENERAL_OBJECTS] = {
+#define GENERAL_NAME(id, name) #name,
+    GENERAL_TABLE(GENERAL_NAME)
+#undef GENERAL_NAME
+};
+
+static std::string in_place(int id)
+{
+    if (id != object_no) {
+        std::fprintf(stderr, "packer: %s is object %d of the layout, not %d\n",
+                     general_names[id], id, object_no);
+        std::exit(1);
+    }
+    return general_names[id];
+}
+
+static void general(int id, BITMAP *bmp, Blending blending = PER_PIXEL_ALPHA)
+{
+    picture(in_place(id), bmp, blending);
+}
+
+// The general pack, object by object.
+static void general_pack()
+{
+    general(OBJ_BOMB, bomb_picture());
+    general(OBJ_BRICK, brick_tile(), OPAQUE_TILE);
+    general(OBJ_WALL, wall_tile(), OPAQUE_TILE);
+    general(OBJ_FLOOR, floor_tile(), OPAQUE_TILE);
+    general(OBJ_FLAME, flame_picture());
+    general(OBJ_SPARK, spark_picture(0));
+    general(OBJ_SPARK2, spark_picture(1));
+    general(OBJ_BONUS_FLAMES, bonus_picture(1), OPAQUE_TILE);
+    general(OBJ_GHOST, ghost_picture(), UNIFORM_OPACITY);
+    general(OBJ_LOGO, logo_picture(), UNIFORM_OPACITY);
+    general(OBJ_LOGO_SMALL, logo_small_picture());
+    font_object(in_place(OBJ_FONT));
+    general(OBJ_BONUS_BOMB, bonus_picture(2), OPAQUE_TILE);
+    general(OBJ_BONUS_SPEED, bonus_picture(3), OPAQUE_TILE);
+    general(OBJ_MENU, menu_picture());
+    general(OBJ_KEYS_ARROWS, key_icon(0));
+    general(OBJ_KEYS_WASD, key_icon(1));
+    general(OBJ_MARKER_SIDE, marker_picture(0));
+    general(OBJ_MARKER_NONE, marker_picture(1));
+    general(OBJ_JOYSTICK, key_icon(2));
+    general(OBJ_COMPUTER, key_icon(3));
+    general(OBJ_PANEL, panel_picture());
+    for (int i = 0; i < 5; i++)
+        general(OBJ_BUBBLE0 + i, bubble_picture(i));
+    general(OBJ_CAPTION_ROUND, caption_picture(0));
+    general(OBJ_CAPTION_MATCH, caption_picture(1));
+    general(OBJ_NO_WINNER, caption_picture(2));
+    general(OBJ_PROMPT, prompt_picture(), UNIFORM_OPACITY);
+    general(OBJ_CORNER, corner_picture(), UNIFORM_OPACITY);
+    general(OBJ_BUBBLE_HELP, bubble_picture(5));
+}
+
+static void sound_pack()
+{
+    sound("explosion", explosion_sound());
+    sound("bomb_laid", bomb_laid_sound());
+    sound("title_music", ogg_from_wav(title_music(), 0.4f), "ogg");
+    sound("celebration", celebration_sound());
+    sound("round_music", ogg_from_wav(round_music(), 0.4f), "ogg");
+    sound("bonus", bonus_sound());
+}
+
 // The icon in the sizes desktops look for, laid out as the icon theme wants.
 static int icons(const std::string &folder)
 {
@@ -125,56 +194,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The eight colour packs, in the colour order of the pack numbers.
-    static const char *packs[8] = {"pack1", "pack2", "pack4", "pack5",
-                                   "pack6", "pack7", "pack8", "pack9"};
-    for (int set = 0; set < 8; set++) {
-        begin_pack(packs[set]);
-        for (int f = 0; f < 20; f++)
-            picture("frame" + std::to_string(f), fighter_frame(SUITS[set], f));
+    // The packs in the layout's order; the colour packs take the suits in
+    // their order.
+    static const struct {
+        const char *file;
+        pack_kind kind;
+    } layout[PACK_FILES] = {
+#define PACK_NAME(file, handle, kind) {#file, kind},
+        PACK_TABLE(PACK_NAME)
+#undef PACK_NAME
+    };
+    int suit = 0;
+    for (const auto &pack : layout) {
+        begin_pack(pack.file);
+        if (pack.kind == COLOUR_PACK) {
+            for (int f = 0; f < COLOUR_FRAMES; f++)
+                picture("frame" + std::to_string(f), fighter_frame(SUITS[suit], f));
+            suit++;
+        } else if (pack.kind == GENERAL_PACK) {
+            general_pack();
+        } else {
+            sound_pack();
+        }
     }
-
-    // The general pack, object 0 to 32.
-    begin_pack("pack3");
-    picture("bomb", bomb_picture());
-    picture("brick", brick_tile(), OPAQUE_TILE);
-    picture("wall", wall_tile(), OPAQUE_TILE);
-    picture("floor", floor_tile(), OPAQUE_TILE);
-    picture("flame", flame_picture());
-    picture("spark", spark_picture(0));
-    picture("spark2", spark_picture(1));
-    picture("bonus_flames", bonus_picture(1), OPAQUE_TILE);
-    picture("ghost", ghost_picture(), UNIFORM_OPACITY);
-    picture("logo", logo_picture(), UNIFORM_OPACITY);
-    picture("logo_small", logo_small_picture());
-    font_object("font");
-    picture("bonus_bomb", bonus_picture(2), OPAQUE_TILE);
-    picture("bonus_speed", bonus_picture(3), OPAQUE_TILE);
-    picture("menu", menu_picture());
-    picture("keys_arrows", key_icon(0));
-    picture("keys_wasd", key_icon(1));
-    picture("marker_side", marker_picture(0));
-    picture("marker_none", marker_picture(1));
-    picture("joystick", key_icon(2));
-    picture("computer", key_icon(3));
-    picture("panel", panel_picture());
-    for (int i = 0; i < 5; i++)
-        picture("bubble" + std::to_string(i), bubble_picture(i));
-    picture("caption_round", caption_picture(0));
-    picture("caption_match", caption_picture(1));
-    picture("no_winner", caption_picture(2));
-    picture("prompt", prompt_picture(), UNIFORM_OPACITY);
-    picture("corner", corner_picture(), UNIFORM_OPACITY);
-    picture("bubble_help", bubble_picture(5));
-
-    // The sound pack.
-    begin_pack("sfx");
-    sound("explosion", explosion_sound());
-    sound("bomb_laid", bomb_laid_sound());
-    sound("title_music", ogg_from_wav(title_music(), 0.4f), "ogg");
-    sound("celebration", celebration_sound());
-    sound("round_music", ogg_from_wav(round_music(), 0.4f), "ogg");
-    sound("bonus", bonus_sound());
 
     std::fclose(manifest);
     return 0;
