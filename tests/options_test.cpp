@@ -69,6 +69,7 @@ TEST(Options, HelpPrintsTheUsageOfEveryOptionAndEnds)
             EXPECT_TRUE(has(help.out, std::string("  ") + o->name + " ") && has(help.out, o->help))
                 << o->name << " is missing from the usage:\n"
                 << help.out;
+        EXPECT_TRUE(has(help.out, "DETONIX_MEET") && has(help.out, "not encrypted")) << help.out;
         EXPECT_EQ(help.err, "");
     }
 }

@@ -161,6 +161,12 @@ static void usage(std::FILE *out, const game_option *table)
                       o->value ? o->value : "");
         std::fprintf(out, "  %-20s %s\n", left, o->help);
     }
+    if (table == options)
+        std::fputs("\nThe meeting point may also be set once: DETONIX_MEET=HOST[:PORT], or the\n"
+                   "line \"meet = HOST[:PORT]\" in ~/.config/detonix/settings. A friend joins\n"
+                   "by invite on the first path that answers, else through the meeting\n"
+                   "point's relay, which sees the game's traffic: it is not encrypted.\n",
+                   out);
 }
 
 // Anything the table does not take: what it was, then the usage.
