@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 #include "harness.h"
 
-// The background of every front-end screen.
-const Rgb BACKGROUND = {168, 188, 30};
-
 // Lets go of every key, stick direction and joystick button.
 inline void release_all_inputs()
 {
