@@ -6,8 +6,10 @@
 //
 // The client sends to 127.0.0.1:LISTEN; the relay passes that on to
 // 127.0.0.1:TARGET from a port of its own, and what comes back to whoever
-// last sent to LISTEN. It ends by itself after SECONDS. COUNTS_FILE gets a
-// line "second bytes" for every second, bytes from the host to the client.
+// last sent to LISTEN. LISTEN 0 takes any free port. Once it listens it
+// prints "relay: listening on port N" on standard output. It ends by itself
+// after SECONDS. COUNTS_FILE gets a line "second bytes" for every second,
+// bytes from the host to the client.
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,11 @@ int main(int argc, char **argv)
     FILE *counts = argc > 7 ? std::fopen(argv[7], "w") : NULL;
 
     int client_side = bound_socket(listen_port), host_side = bound_socket(0);
+    sockaddr_in listening = {};
+    socklen_t listening_len = sizeof listening;
+    getsockname(client_side, (sockaddr *)&listening, &listening_len);
+    std::printf("relay: listening on port %d\n", ntohs(listening.sin_port));
+    std::fflush(stdout);
     sockaddr_in host = {}, client = {};
     host.sin_family = AF_INET;
     host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
