@@ -85,8 +85,12 @@ host_port
 wait_for title 15 title_prompt
 start_client third --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for third_title 15 title_prompt
-press Escape 200
+# the key held while the client's pictures are taken: its last words stand
+# half a second, which a busy machine can spend on one press
+press Escape 200 &
+pressing=$!
 client_ends_alone third "ended with ESC"
+wait "$pressing"
 wait_game 5
 [ "$STATUS" -eq 0 ] || fail "the host's status $STATUS"
 note "ok"
