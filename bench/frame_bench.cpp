@@ -11,6 +11,7 @@
 #include "joystick.h"
 #include "loader.h"
 #include "pack_layout.h"
+#include "layout.h"
 #include "main.h"
 #include "matris.h"
 #include "select_scene.h"
@@ -188,10 +189,8 @@ int main(int argc, char **argv)
 {
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
-    buffer = create_bitmap(630, 450);
+    make_back_buffers();
     screen = create_bitmap(scrW, scrH);
-    exparticle = create_bitmap(2, 1);
-    clear_to_color(exparticle, makecol(255, 200, 0));
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     fmod_initialize();
     if (chdir(DATA_DIR) != 0 || !load_detonix_images() || !load_general_images()) {

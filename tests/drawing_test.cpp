@@ -125,7 +125,7 @@ TEST(Drawing, PresentationSendsOnlyWhatChangedAndStillShowsEveryFrame)
     check("a band changed");
     present_frame();
     check("nothing changed");
-    clear_to_color(screen, makecol(168, 188, 30));
+    clear_to_color(screen, background_colour());
     screen_cleared();
     present_frame();
     check("after the screen was cleared");
@@ -261,8 +261,9 @@ TEST(Drawing, PresentationFillsTheLargestFourByThreeFrameCentred)
             screen_shows_in_frame(expected, c.frame, fast ? "fast path" : "library's path");
         }
         BITMAP *cleared = create_bitmap_ex(32, c.frame.w, c.frame.h);
-        clear_to_color(cleared, makecol32(168, 188, 30));
-        clear_frame(makecol32(168, 188, 30));
+        const int bg = makecol32(BACKGROUND.r, BACKGROUND.g, BACKGROUND.b);
+        clear_to_color(cleared, bg);
+        clear_frame(bg);
         screen_shows_in_frame(cleared, c.frame, "cleared");
         present_frame();
         screen_shows_in_frame(expected, c.frame, "after the clearing");

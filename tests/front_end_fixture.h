@@ -8,9 +8,6 @@
 #include "harness.h"
 #include "loader.h"
 
-// The background of every front-end screen.
-const Rgb BACKGROUND = {168, 188, 30};
-
 // Lets go of every key, stick direction and joystick button.
 inline void release_all_inputs()
 {

@@ -27,6 +27,7 @@
 #include "options.h"
 #include "select_scene.h"
 #include "sfx.h"
+#include "layout.h"
 
 // Stops every sound and the music, if a device is open: before the packs
 // they play from are released (not in unload_packs, which the damaged-pack
@@ -313,10 +314,8 @@ int main(int argc, char **argv)
     stick_folders[1] = NULL;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
-    buffer = create_bitmap(630, 450);
+    make_back_buffers();
     screen = create_bitmap(scrW, scrH);
-    exparticle = create_bitmap(2, 1);
-    clear_to_color(exparticle, makecol(255, 200, 0));
     if (!load_real_packs()) {
         std::fprintf(stderr, "cannot load the packs from %s\n", DATA_DIR);
         return 1;

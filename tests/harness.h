@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "layout.h"
+#include "main.h"
 
 // Releases every loaded pack and empties the globals the loaders fill.
 void unload_packs();
@@ -51,6 +53,8 @@ struct Rgb {
     bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
 };
 Rgb pixel(BITMAP *bmp, int x, int y);
+// The background of every front-end screen.
+const Rgb BACKGROUND = {BACKGROUND_RGB.r, BACKGROUND_RGB.g, BACKGROUND_RGB.b};
 std::ostream &operator<<(std::ostream &os, const Rgb &c);
 
 #endif

@@ -16,8 +16,6 @@ namespace {
 
 using namespace round_fixture;
 
-const Rgb BACKGROUND = {168, 188, 30};
-
 // The roster as the side selection confirms it: persons with their sides,
 // computers held at side 4.
 void confirm_roster(const std::vector<std::pair<int, int>> &persons,
@@ -36,7 +34,7 @@ void confirm_roster(const std::vector<std::pair<int, int>> &persons,
 int differences(BITMAP *bmp, BITMAP *picture, int x, int y)
 {
     BITMAP *ref = create_bitmap(bmp->w, bmp->h);
-    clear_to_color(ref, makecol(168, 188, 30));
+    clear_to_color(ref, background_colour());
     set_alpha_blender();
     draw_trans_sprite(ref, picture, x, y);
     int n = 0;

@@ -387,7 +387,7 @@ TEST_F(ClientLines, OverTheTitleAndTheSideSelectionOnly)
 {
     const int h = text_height(font1);
     const Box corner = {0, 51, 315, 16}, second = {0, 67, 160, 16};
-    auto row_mark = [h](int seat) { return Box{0, 90 + 40 * (seat + 2) + 18, 58, h}; };
+    auto row_mark = [h](int seat) { return Box{0, slot_row_y(seat + 2) + 18, 58, h}; };
     struct Case {
         const char *what;
         int screen, seat;
@@ -686,7 +686,7 @@ TEST_F(NetHost, AJoinedClientGetsEveryNewFrameAndEverySound)
     Peer a(host_port);
     ASSERT_TRUE(a.connected);
     ASSERT_EQ(a.join("K7Q2X9"), 0);
-    fill(buffer, makecol(168, 188, 30));
+    fill(buffer, background_colour());
     std::mt19937 gen(5);
     set_alpha_blender();
     for (int i = 0; i < 1000; i++)
@@ -722,7 +722,7 @@ TEST_F(NetHost, EachFrameSaysWhichScreenItIsOf)
     for (int screen : {SCREEN_SIDES, SCREEN_OTHER, SCREEN_TITLE}) {
         SCOPED_TRACE(screen);
         front_screen = screen;
-        fill(buffer, makecol(168, 188, 30));
+        fill(buffer, background_colour());
         text(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100));
         present_frame();
         screen_cleared(); // the same picture is presented again in full

@@ -142,6 +142,10 @@ TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
     EXPECT_TRUE(hosting);
     EXPECT_EQ(host_port, 4000);
     EXPECT_STREQ(host_code, "K7Q2X9AB") << "the code in capitals, however typed, without its dash";
+    no_network();
+    ASSERT_TRUE(read({"--host", "--port", "0"}).goes_on);
+    EXPECT_EQ(host_port, 0) << "a host on any free port";
+    EXPECT_TRUE(port_given);
 
     no_network();
     Outcome join = read({"--join", "game.example:4001", "--code", "AB12CD"});
@@ -172,7 +176,7 @@ TEST(Options, TheNetworkOptionsTakeOnlyWhatTheyMean)
     }
 
     const std::vector<std::vector<std::string>> wrong = {
-        {"--port", "0"},          {"--port", "65536"},
+        {"--port", "00x"},        {"--port", "65536"},
         {"--port", "80a"},        {"--port", "-1"},
         {"--port", ""},           {"--code", "K7-Q2"},
         {"--code", ""},           {"--code", "ABCDEFGHIJKLMNOPQ"},
@@ -208,6 +212,7 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
         {{"--join", "h"}, "--join needs the host's --code"},
         {{"--code", "A1B2C3"}, "--code and --port are for --host and --join"},
         {{"--port", "5000", "--window"}, "--code and --port are for --host and --join"},
+        {{"--join", "h", "--code", "A1B2C3", "--port", "0"}, "--join needs the host's own port, not 0"},
         {{"--no-router"}, "--no-router is for --host"},
         {{"--join", "h", "--code", "A1B2C3", "--no-router"}, "--no-router is for --host"},
     };
@@ -226,6 +231,8 @@ TEST(Options, TheNetworkOptionsGoTogetherOrNotAtAll)
          std::vector<std::vector<std::string>>{{},
                                                {"--host"},
                                                {"--host", "--code", "A1B2C3", "--port", "5000"},
+                                               {"--host", "--port", "0"},
+                                               {"--port", "0", "--join", "h:5000", "--code", "A1B2C3"},
                                                {"--host", "--no-router"},
                                                {"--join", "h", "--code", "A1B2C3"}}) {
         no_network();

@@ -100,6 +100,23 @@ TEST_F(SideSelection, EachFunctionKeyTogglesOneSlot)
     }
 }
 
+// Each place's row is headed by a line of its own, 40 pixels below the last,
+// from 5 pixels left of the first side's column to x = 505.
+TEST_F(SideSelection, EachPlaceHasItsRowLine)
+{
+    const Rgb LINE = {168, 168, 30};
+    tick();
+    for (int slot = 0; slot < 8; slot++) {
+        int y = 90 + 40 * slot;
+        for (int x : {145, 300, 505})
+            EXPECT_EQ(pixel(buffer, x, y), LINE) << "slot " << slot << ", x " << x;
+        EXPECT_EQ(pixel(buffer, 144, y), BACKGROUND) << "slot " << slot;
+        EXPECT_EQ(pixel(buffer, 506, y), BACKGROUND) << "slot " << slot;
+        EXPECT_EQ(pixel(buffer, 146, y - 1), BACKGROUND) << "slot " << slot;
+        EXPECT_EQ(pixel(buffer, 146, y + 1), BACKGROUND) << "slot " << slot;
+    }
+}
+
 // Slot 3 takes side 5 with its joystick, then F5 makes it a computer player:
 // in that same tick its marker moves to the no-side column and its icon
 // becomes the computer's.

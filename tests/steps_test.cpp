@@ -166,7 +166,7 @@ TEST_F(Steps, ABandDrawnAgainReplacesItsEarlierSteps)
 TEST_F(Steps, AFrameWithABadStepIsRefusedWhole)
 {
     // a frame of a fill and a text: the text step names the font
-    fill(buffer, makecol(168, 188, 30));
+    fill(buffer, background_colour());
     text(buffer, font1, "A", 5, 5, makecol(0, 0, 100));
     present_frame();
     recording_steps = false;

@@ -170,7 +170,7 @@ void TitleMenu::ticks_between_blinks_draw_and_send_nothing()
         tick();
         if (getpixel(buffer, 0, 0) != SENTINEL)
             drawn.push_back(t);
-        putpixel(buffer, 0, 0, makecol(168, 188, 30));
+        putpixel(buffer, 0, 0, background_colour());
         stretch_blit(buffer, expected, 0, 0, buffer->w, buffer->h, 0, 0, scrW, scrH);
         for (int y = 0; y < scrH; y++)
             ASSERT_EQ(0, memcmp(expected->line[y], screen->line[y], scrW * 4))
@@ -185,7 +185,9 @@ void TitleMenu::ticks_between_blinks_draw_and_send_nothing()
     // something else shown in between: the next tick shows the title again
     screen_cleared();
     tick();
-    EXPECT_EQ(pixel(screen, 5, 5), BACKGROUND);
+    // (the background's channels written out here alone: every other test
+    // takes them from the layout header, which this holds to its colour)
+    EXPECT_EQ(pixel(screen, 5, 5), (Rgb{168, 188, 30}));
     destroy_bitmap(expected);
 }
 

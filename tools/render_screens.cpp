@@ -26,6 +26,7 @@
 #include "select_scene.h"
 #include "bomb.h"
 #include "detonix.h"
+#include "layout.h"
 
 namespace {
 
@@ -327,10 +328,8 @@ int main(int argc, char **argv)
     _rgb_b_shift_32 = 0;
     _rgb_a_shift_32 = 24;
     set_color_depth(32);
-    buffer = create_bitmap(630, 450);
+    make_back_buffers();
     screen = create_bitmap(scrW, scrH);
-    exparticle = create_bitmap(2, 1);
-    clear_to_color(exparticle, makecol(255, 200, 0));
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || chdir(data_dir) != 0 || !load_detonix_images() ||
         !load_general_images() || chdir(cwd) != 0) {

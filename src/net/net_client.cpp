@@ -10,6 +10,7 @@
 #include "net_client.h"
 #include "drawing.h"
 #include "loader.h"
+#include "layout.h"
 #include "main.h"
 #include "net_link.h"
 #include "net_wire.h"
@@ -45,7 +46,7 @@ static long now_ms()
 // A few lines in the middle of the screen, on the game's background.
 static void say(const char *first, const char *second = NULL)
 {
-    fill(buffer, makecol(168, 188, 30));
+    fill(buffer, background_colour());
     int y = buffer->h / 2 - text_height(font1);
     for (const char *line : {first, second})
         if (line) {
@@ -100,7 +101,7 @@ void draw_client_lines(BITMAP *dst, int screen)
     textf(dst, font1, CORNER_X, y, blue, "You are place %d", place_of_seat(client_seat));
     if (screen == SCREEN_SIDES) {
         // left of its row's stick (drawn at x = 55, from the row's line down)
-        int row = 90 + 40 * (client_seat + 2);
+        int row = slot_row_y(client_seat + 2);
         text(dst, font1, "you", 58 - text_length(font1, "you"), row + 18, blue);
     }
 }

@@ -34,8 +34,9 @@ static bool take_no_router(const char *)
     return true;
 }
 
-// A port: a number from 1 to 65535, nothing else.
-static bool port_of(const char *s, int &port)
+// A port: a number from `lowest` (1, or 0 for any free one) to 65535,
+// nothing else.
+static bool port_of(const char *s, int &port, int lowest = 1)
 {
     long v = 0;
     for (const char *c = s; *c; c++) {
@@ -43,16 +44,17 @@ static bool port_of(const char *s, int &port)
             return false;
         v = v * 10 + (*c - '0');
     }
-    if (!*s || v < 1 || v > 65535)
+    if (!*s || v < lowest || v > 65535)
         return false;
     port = (int)v;
     return true;
 }
 
+// (0: a host takes whichever port is free, and prints it)
 static bool take_port(const char *value)
 {
     int port;
-    if (!port_of(value, port))
+    if (!port_of(value, port, 0))
         return false;
     host_port = join_port = port;
     port_given = true;
@@ -143,7 +145,8 @@ const game_option options[] = {
      take_meet},
     {"--no-router", NULL, "host without asking the home router to open the port (a LAN party)",
      take_no_router},
-    {"--port", "N", "the UDP port of a network game (24380 unless given)", take_port},
+    {"--port", "N", "the UDP port of a network game (24380 unless given; 0: any free one)",
+     take_port},
     {"--help", NULL, "show this help and end", NULL},
     {NULL, NULL, NULL, NULL},
 };
@@ -225,6 +228,7 @@ bool options_fit(int &status)
                               "settings file's \"meet = HOST[:PORT]\""
                         : meet_given && !hosting && !join_invite ? "--meet is for --host and --invite"
                         : join_host[0] && !join_code[0] ? "--join needs the host's --code"
+                        : join_host[0] && join_port == 0 ? "--join needs the host's own port, not 0"
                         : !hosting && !join_host[0] && (host_code[0] || port_given)
                             ? "--code and --port are for --host and --join"
                         : !hosting && no_router_given ? "--no-router is for --host"

@@ -23,6 +23,7 @@
 #include "net_meet.h"
 #include "bomb.h"
 #include "detonix.h"
+#include "layout.h"
 
 enum { WINDOW_W = 1024, WINDOW_H = 768 }; // --window, and the fall-back
 int scrW = WINDOW_W;
@@ -223,7 +224,7 @@ int check_winner()
 
 void show_round()
 {
-    fill(buffer, makecol(168, 188, 30));
+    fill(buffer, background_colour());
     trans_sprite(buffer, panel1, 250, 187);
     textf(buffer, font1, 275, 198, makecol(0, 0, 100), "Round %d", game_round);
     for (int i = 0; i < 8; i++) {
@@ -266,7 +267,7 @@ void render_winner(int type)
         repeat++;
         int img = walk[repeat % 8];
         position += 0.01;
-        fill(buffer, makecol(168, 188, 30));
+        fill(buffer, background_colour());
         set_alpha_blender();
         double yp = std::sin(position * 20.0) * 100.0;
         if (yp > 0)
@@ -326,7 +327,7 @@ void finish_round()
     if (w >= 0 && w <= 7) {
         detonix[w].myscore += 1;
     } else {
-        fill(buffer, makecol(168, 188, 30));
+        fill(buffer, background_colour());
         trans_sprite(buffer, messages[2], 260, 140);
         present_frame();
         wait_ms(1000);
@@ -392,7 +393,7 @@ void render_menu()
     uint64_t state = (uint64_t)q << 32 | (uint64_t)(uint32_t)y << 1 | prompt;
     if (screen_shows(render_menu, state))
         return;
-    fill(buffer, makecol(168, 188, 30));
+    fill(buffer, background_colour());
     set_trans_blender(255, 255, 255, q);
     trans_sprite(buffer, intro[0], 150, y);
     trans_sprite(buffer, messages[4], 10, 400);
@@ -449,13 +450,10 @@ int _mangled_main()
 {
     init();
     three_finger_flag = 0;
-    buffer = create_bitmap(630, 450);
-    exparticle = create_bitmap(2, 1);
-    if (!buffer || !exparticle) {
+    if (!make_back_buffers()) {
         allegro_message(GFX_ERROR);
         std::exit(-1);
     }
-    clear_to_color(exparticle, makecol(255, 200, 0));
     fmod_initialize();
 
     bool loaded = load_detonix_images() && load_general_images() && load_sounds();

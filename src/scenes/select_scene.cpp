@@ -10,6 +10,7 @@
 #include "drawing.h"
 #include "joystick.h"
 #include "loader.h"
+#include "layout.h"
 #include "main.h"
 #include "matris.h"
 
@@ -23,10 +24,6 @@ bool randompos = false;
 int mx, mi;
 
 enum { NO_SIDE = 4, SIDES = 9 };
-
-static const int BACKGROUND[3] = {168, 188, 30};
-
-static int background() { return makecol(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]); }
 
 // The colour set of each side; side 4 has none.
 static BITMAP **side_set(int side)
@@ -247,13 +244,13 @@ enum { PREVIEW_Y = 50 };
 
 void draw_sides()
 {
-    fill(buffer, background());
+    fill(buffer, background_colour());
     set_alpha_blender();
     for (const auto &p : preview)
         trans_sprite(buffer, side_set(p.side)[image_selector(imagecount + p.phase)],
-                     150 + 40 * p.side, PREVIEW_Y);
+                     side_column_x(p.side), PREVIEW_Y);
     for (int i = 0; i < 8; i++) {
-        int y = 90 + 40 * i;
+        int y = slot_row_y(i);
         if (i == 0)
             trans_sprite(buffer, kb_image[0], 60, y);
         else if (playertypes[i])
@@ -264,16 +261,16 @@ void draw_sides()
             trans_sprite(buffer, kb_image[2], 55, y);
     }
     for (int i = 0; i < 8; i++) {
-        int y = 90 + 40 * i;
+        int y = slot_row_y(i);
         if (playertypes[i])
-            trans_sprite(buffer, ticker[0], 150 + 40 * NO_SIDE, y);
+            trans_sprite(buffer, ticker[0], side_column_x(NO_SIDE), y);
         else if (player[i] != NO_SIDE)
-            trans_sprite(buffer, ticker[0], 150 + 40 * player[i], y);
+            trans_sprite(buffer, ticker[0], side_column_x(player[i]), y);
         else
-            trans_sprite(buffer, ticker[1], 150 + 40 * NO_SIDE, y);
+            trans_sprite(buffer, ticker[1], side_column_x(NO_SIDE), y);
     }
     for (int i = 0; i < 8; i++)
-        line_across(buffer, 145, 90 + 40 * i, buffer->w - 125, makecol(168, 168, 30));
+        line_across(buffer, 145, slot_row_y(i), buffer->w - 125, makecol(168, 168, 30));
 
     trans_sprite(buffer, heading_panel(), 180, 7);
     text(buffer, font1, "Select Your Detonix!", 200, 13, makecol(0, 0, 100));
@@ -370,7 +367,7 @@ void side_select_scene()
 static void draw_winingscore(int selptr)
 {
     int c1 = selptr == 0 ? 250 : 0, c2 = selptr == 1 ? 250 : 0;
-    fill(buffer, background());
+    fill(buffer, background_colour());
     set_alpha_blender();
     trans_sprite(buffer, panel1, 245, 118);
     trans_sprite(buffer, panel1, 245, 218);
@@ -429,7 +426,7 @@ void select_winingscore()
         if (confirm_held())
             break;
     }
-    clear_frame(makecol_depth(bitmap_color_depth(screen), BACKGROUND[0], BACKGROUND[1],
-                              BACKGROUND[2]));
+    clear_frame(makecol_depth(bitmap_color_depth(screen), BACKGROUND_RGB.r, BACKGROUND_RGB.g,
+                              BACKGROUND_RGB.b));
     wait_ms(1000);
 }

@@ -15,9 +15,9 @@ KEPT="$XDG_CONFIG_HOME/detonix/choices"
 # told NAME: the lines of the game's output about its choices file
 told() { grep -c "detonix/choices" "$WORK/out" || true; }
 # marker_at NAME SLOT X: a side's marker stands in the slot's row at buffer x
-# X (a computer player's at 310, the no-side column)
+# X (a computer player's at NO_SIDE_X, the no-side column)
 marker_at() {
-    between 120 2000 count "$1" "$SIDE_MARKER" "$3" $((90 + 40 * $2)) "$MARKER_W" "$MARKER_H"
+    between 120 2000 count "$1" "$SIDE_MARKER" "$3" "$(row_y "$2")" "$MARKER_W" "$MARKER_H"
 }
 # same_box A B X Y W H: the two screenshots show the same in the buffer box
 same_box() {
@@ -71,7 +71,7 @@ take_side 1 press a 60
 press F1 120
 sleep 0.4
 shot chosen_sides
-marker_at chosen_sides 7 310 || fail "place 8 is no computer player: $WHY"
+marker_at chosen_sides 7 "$NO_SIDE_X" || fail "place 8 is no computer player: $WHY"
 press Return 120
 wait_for score 5 score_screen
 sleep 0.4
@@ -92,7 +92,7 @@ note "the second start: every choice offered again, and nothing said"
 start_to_sides 0 select_again
 # the rows of the eight places as they were chosen
 same_box chosen_sides select_again 145 90 365 310 || fail "the sides were not offered again: $WHY"
-slot_sided select_again 0 && slot_sided select_again 1 && marker_at select_again 7 310 ||
+slot_sided select_again 0 && slot_sided select_again 1 && marker_at select_again 7 "$NO_SIDE_X" ||
     fail "the sides were not offered again: $WHY"
 for slot in 2 3 4 5 6; do
     slot_free select_again $slot || fail "place $((slot + 1)) came with a side: $WHY"

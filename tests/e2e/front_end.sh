@@ -1,10 +1,9 @@
 # front_end - the real binary through the whole loop: title menu, two people
 # choosing sides, winning score, the first round, ESC back to the title, ESC.
 # Every screen is looked at: its background, pictures and texts where they
-# must be (boxes in buffer pixels, 630 x 450).
+# must be (boxes in buffer pixels, BUFFER_W x BUFFER_H).
 . "$E2E_LIB"
 
-BACKGROUND="168,188,30"
 HINT_GREEN="0,100,0"
 TEXT_BLUE="0,0,100"
 SELECTED="250,150,0"
@@ -16,8 +15,10 @@ OTHER="0,150,0"
 eval "$("$PALETTE" "$DATA_DIR")" || fail "palette cannot read the packs"
 
 # about PERCENT % of the screen pixels that N buffer pixels become (each
-# buffer pixel is stretched over 1024 x 768 / (630 x 450) screen pixels)
-about() { awk -v n="$1" -v p="$2" 'BEGIN { print int(n * p / 100 * 1024 * 768 / (630 * 450)) }'; }
+# buffer pixel is stretched over 1024 x 768 / (BUFFER_W x BUFFER_H) screen pixels)
+about() {
+    awk -v n="$1" -v p="$2" -v b=$((BUFFER_W * BUFFER_H)) 'BEGIN { print int(n * p / 100 * 1024 * 768 / b) }'
+}
 # once N count NAME COLOUR BOX: a picture with N pixels of the colour is
 # shown once in the box: at least half of them seen, clearly fewer than two
 # pictures' worth
@@ -50,24 +51,23 @@ title_ready() {
 }
 
 # Side selection: the heading and the hint, and every slot's marker in its
-# row (y = 90 + 40 i, columns from x = 150); slots named in $SIDED hold a
-# side (a marker off the no-side column at 310), the others are people
-# without one.
+# row (row_y, columns from column_x 0); slots named in $SIDED hold a side
+# (a marker off the no-side column), the others are people without one.
 SIDED=""
 side_selection() {
     front_end_screen "$1" &&
         once "$TEXT_HINT_N" count "$1" "$HINT_GREEN" 70 420 "$TEXT_HINT_W" "$TEXT_H" &&
         once "$TEXT_HEADING_N" count "$1" "$TEXT_BLUE" 180 7 250 40 || return 1
     for slot in 0 1 2 3 4 5 6 7; do
-        y=$(( 90 + 40 * slot ))
+        y=$(row_y $slot)
         case " $SIDED " in
         *" $slot "*)
-            once "$SIDE_MARKER_N" count "$1" "$SIDE_MARKER" 150 "$y" 360 "$MARKER_H" &&
-                between 0 0 count "$1" "$SIDE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
-                between 0 0 count "$1" "$NONE_MARKER" 150 "$y" 360 "$MARKER_H" || return 1 ;;
+            once "$SIDE_MARKER_N" count "$1" "$SIDE_MARKER" "$(column_x 0)" "$y" 360 "$MARKER_H" &&
+                between 0 0 count "$1" "$SIDE_MARKER" "$NO_SIDE_X" "$y" "$MARKER_W" "$MARKER_H" &&
+                between 0 0 count "$1" "$NONE_MARKER" "$(column_x 0)" "$y" 360 "$MARKER_H" || return 1 ;;
         *)
-            once "$NONE_MARKER_N" count "$1" "$NONE_MARKER" 310 "$y" "$MARKER_W" "$MARKER_H" &&
-                between 0 0 count "$1" "$SIDE_MARKER" 150 "$y" 360 "$MARKER_H" || return 1 ;;
+            once "$NONE_MARKER_N" count "$1" "$NONE_MARKER" "$NO_SIDE_X" "$y" "$MARKER_W" "$MARKER_H" &&
+                between 0 0 count "$1" "$SIDE_MARKER" "$(column_x 0)" "$y" 360 "$MARKER_H" || return 1 ;;
         esac
     done
 }
@@ -128,15 +128,13 @@ packs_in
 start_game
 
 note "title: fades in; ENTER before the logo has arrived is ignored"
-# ENTER right after each picture until one shows the menu with the logo
+# ENTER right after the first picture that shows the menu, with the logo
 # still far from its place (it fades 1.25 s, then slides 0.7 s): that ENTER
 # came early. Between two pictures only one pixel is looked at, so they come
 # close together even on a busy machine; the picture is looked at whole after.
-for _ in $(seq 100); do
-    snap title_fading
-    press Return 120
-    [ "$(raw_colour title_fading 5 5)" = "$BACKGROUND" ] && break
-done
+title_showing() { snap title_fading && [ "$(raw_colour title_fading 5 5)" = "$BACKGROUND" ]; }
+within 30 title_showing || true
+press Return 120
 front_end_screen title_fading || fail "no title menu: $WHY"
 logo_far_off title_fading || fail "the logo was about to arrive at ENTER: $WHY"
 develop title_fading

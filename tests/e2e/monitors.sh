@@ -15,17 +15,10 @@
 Xorg -displayfd 3 -config "$TOP/tests/e2e/xorg-two-monitors.conf" -noreset -nolisten tcp \
     -novtswitch -sharevts -logfile "$WORK/xorg.log" 3>"$WORK/display" 2>/dev/null &
 HELPER_PIDS=$!
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "X.org did not start: $(tail -5 "$WORK/xorg.log")"
+within 10 test -s "$WORK/display" || fail "X.org did not start: $(tail -5 "$WORK/xorg.log")"
 DISPLAY=":$(cat "$WORK/display")"
 export DISPLAY SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+within 5 xdpyinfo >/dev/null 2>&1 || true
 
 # a desktop to keep: a pattern on both monitors
 xsetroot -mod 16 16 -fg '#c03020' -bg '#2040a0'
@@ -51,7 +44,7 @@ picture_in_frame() {
     done
     # the title's background reaches each corner of the frame
     for corner in 240,0 1679,0 240,1079 1679,1079; do
-        [ "$(colour_at first_monitor "${corner%,*}" "${corner#*,}")" = "168,188,30" ] ||
+        [ "$(colour_at first_monitor "${corner%,*}" "${corner#*,}")" = "$BACKGROUND" ] ||
             fail "the picture does not reach the frame's corner $corner"
     done
 }

@@ -49,19 +49,20 @@ client_to_round first
 shot start
 start_x=$(fighter_at start)
 on_client xdotool keydown Left
-sleep 0.5
+wait_for walking 5 walked_left "$start_x" 0 385 630 "$FIGHTER_H"
 kill -9 "$CLIENT_PID"
 on_client xdotool keyup Left
-# the host lets the seat go within 1.5 s of hearing nothing: by then the
-# fighter has walked a little way and, its step done, stands for good
-sleep 2.5
+# the host lets the seat go once it has heard nothing for 1.5 s (and says
+# so); the fighter, its step done, stands for good
+within 10 grep -q "^Place 3 left" "$WORK/out" || fail "the host kept the seat: $(cat "$WORK/out")"
+sleep 0.5
 shot still
 sleep 0.5
 shot still2
 sleep 1.5
 shot later
 x=$(fighter_at still)
-[ "$x" -gt 0 ] && [ "$x" -lt "$start_x" ] || fail "the fighter did not walk left before the kill"
+[ "$x" -gt 0 ] && [ "$x" -lt "$start_x" ] || fail "the fighter is not left of its start: $x, from $start_x"
 [ "$(fighter_at still2)" = "$x" ] && [ "$(fighter_at later)" = "$x" ] ||
     fail "the dropped client's fighter walks on: columns $x, $(fighter_at still2), $(fighter_at later)"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the host ended with its client"
@@ -70,6 +71,7 @@ note "a host killed mid-round: the client says so and ends within 2 s, status 0"
 leave_round
 packs_in
 start_game
+host_port
 wait_for title 15 title_prompt
 client_to_round second
 kill -9 "$GAME_PID"
@@ -79,11 +81,16 @@ client_ends_alone second "was killed"
 note "a host that ends as usual: its client says so too"
 packs_in
 start_game
+host_port
 wait_for title 15 title_prompt
 start_client third --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for third_title 15 title_prompt
-press Escape 200
+# the key held while the client's pictures are taken: its last words stand
+# half a second, which a busy machine can spend on one press
+press Escape 200 &
+pressing=$!
 client_ends_alone third "ended with ESC"
+wait "$pressing"
 wait_game 5
 [ "$STATUS" -eq 0 ] || fail "the host's status $STATUS"
 note "ok"

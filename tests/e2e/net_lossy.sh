@@ -7,13 +7,10 @@
 . "$E2E_LIB"
 
 start_host
-RELAYED=$((PORT + 1))
-while ss -Hlun "sport = :$RELAYED" | grep -q .; do RELAYED=$((RELAYED + 1)); done
-"$RELAY" "$RELAYED" "$PORT" 100 20 5 200 2>"$WORK/relay.out" &
-HELPER_PIDS="$HELPER_PIDS $!"
+start_relay "$PORT" 100 20 5 200
 
 note "the client joins through the relay and passes the title"
-start_client client --join "127.0.0.1:$RELAYED" --code K7Q2X9AB
+start_client client --join "127.0.0.1:$RELAY_PORT" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
 on_client press Control_R 250
 wait_for select 5 side_selection_open
@@ -26,6 +23,15 @@ wait_for score 5 score_screen
 press Return 200
 wait_for arena 10 arena_up
 on_client wait_for client_arena 5 arena_up
+
+# first, while the computer players' bombs have caught nobody yet
+note "the client's fighter answers its keys"
+box() { skin_x "$1" 450 385 180 "$FIGHTER_H"; }
+on_client shot at_rest
+x0=$(box at_rest)
+[ "$x0" -gt 0 ] || fail "the client's fighter is not in its corner"
+on_client press Left 300
+on_client wait_for answered 3 walked_left "$x0" 450 385 180 "$FIGHTER_H"
 
 note "for 8 s and 40 pairs of snaps at least, host and client side by side: the client keeps up"
 start=$(now_ms)
@@ -62,13 +68,5 @@ awk '
 note "$(cat "$WORK/stall")"
 host_moves=$(awk '{ n += $2 } END { print n + 0 }' "$WORK/changes")
 [ "$host_moves" -gt 20 ] || fail "the host's picture hardly moved ($host_moves changes): no test"
-
-note "the client's fighter answers its keys"
-box() { skin_x "$1" 450 385 180 "$FIGHTER_H"; }
-on_client shot at_rest
-x0=$(box at_rest)
-[ "$x0" -gt 0 ] || fail "the client's fighter is not in its corner"
-on_client press Left 300
-on_client wait_for answered 3 walked_left "$x0" 450 385 180 "$FIGHTER_H"
 
 note "ok"

@@ -63,12 +63,14 @@ note "the winning score and the round card, the same on both"
 press Return 120
 wait_for score 5 score_screen
 same_on_both score
-note "the winning score stands still for 10 s: the host sends no new frame, and the client stays"
-sleep 10
+note "the winning score stands still for 3 s: the host sends no new frame, and the client stays"
+# (over four times the 0.7 s of silence after which a client takes its host
+# for gone: only the host's keep-alive holds it)
+sleep 3
 kill -0 "$CLIENT_PID" 2>/dev/null || fail "the client left a still screen: $(cat "$WORK/client.out")"
 same_on_both still_score
 press Return 200
-card() { between 50 100 share "$1" "168,188,30" && between 300 100000 count "$1" "0,0,100"; }
+card() { between 50 100 share "$1" "$BACKGROUND" && between 300 100000 count "$1" "0,0,100"; }
 wait_for card 3 card
 same_on_both card
 
@@ -86,7 +88,6 @@ note "it lays a bomb where it stands and is caught: the host's player wins"
 on_client press Control_R 150
 fighter_gone() { between 0 0 count "$1" "$SKIN" 300 385 330 "$FIGHTER_H"; }
 on_client wait_for client_caught 8 fighter_gone
-between_rounds() { between 50 100 share "$1" "168,188,30"; }
 wait_for won 10 between_rounds
 on_client wait_for client_won 5 between_rounds
 

@@ -7,22 +7,20 @@
 start_host
 
 # the text in the first line of the client's last words
-first_line() { count "$1" "0,0,100" 0 205 630 20; }
+first_line() { count "$1" "0,0,100" 0 205 "$BUFFER_W" 20; }
+# says_why NAME: the client said why on standard error, and its screen (a
+# screenshot NAME) says it in lines other than those it joined with
+says_why() {
+    grep -q "detonix: " "$WORK/$1.out" && on_client shot "$1" && client_says "$1" &&
+        [ "$(first_line "$1")" != "$JOINING" ]
+}
 
 # refused NAME WHY: the client NAME showed why on its screen and ended
 # with status 1, saying WHY (a client that finds no host waits 5 s for an
 # answer first). It says it on standard error, then on the screen.
 refused() {
-    local seen=""
-    for _ in $(seq 100); do
-        if grep -q "detonix: " "$WORK/$1.out"; then
-            on_client shot "$1"
-            client_says "$1" && [ "$(first_line "$1")" != "$JOINING" ] && seen=yes && break
-        fi
-        kill -0 "$CLIENT_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$seen" ] || fail "$1: its screen never said why ($WHY, first line $(first_line "$1"), joining $JOINING): $(cat "$WORK/$1.out")"
+    within 15 says_why "$1" || fail "$1: its screen never said why ($WHY, first line" \
+        "$(first_line "$1"), joining $JOINING): $(cat "$WORK/$1.out")"
     wait_client 10
     [ "$CLIENT_STATUS" -eq 1 ] || fail "$1: status $CLIENT_STATUS, not 1"
     grep -q "$2" "$WORK/$1.out" || fail "$1: not told why: $(cat "$WORK/$1.out")"
@@ -31,7 +29,9 @@ refused() {
 }
 
 note "no host at all on a port: the client says it is joining, then that no game answers"
-start_client nobody --join "127.0.0.1:$(($(free_port) + 7))" --code K7Q2X9AB
+# (a relay that loses everything: a port where nothing answers)
+start_relay "$PORT" 0 0 100 30
+start_client nobody --join "127.0.0.1:$RELAY_PORT" --code K7Q2X9AB
 on_client wait_for joining 5 client_says
 grep -q "detonix: " "$WORK/nobody.out" && fail "an answer from nobody: $(cat "$WORK/nobody.out")"
 JOINING=$(first_line joining)
@@ -48,11 +48,8 @@ refused packs "packs differ"
 note "six quiet peers hold every joystick place: the host is full"
 (cd "$GAME_DIR" && exec "$NET_NOISE" "$PORT" K7Q2X9AB --hold 6 15) >"$WORK/hold.out" 2>&1 &
 HELPER_PIDS="$HELPER_PIDS $!"
-for _ in $(seq 50); do
-    grep -q "holding 6 seats" "$WORK/hold.out" && break
-    sleep 0.1
-done
-grep -q "holding 6 seats" "$WORK/hold.out" || fail "the peers took no seats: $(cat "$WORK/hold.out")"
+within 5 grep -q "holding 6 seats" "$WORK/hold.out" ||
+    fail "the peers took no seats: $(cat "$WORK/hold.out")"
 start_client full --join "127.0.0.1:$PORT" --code K7Q2X9AB
 refused full "no joystick place is free"
 

@@ -42,14 +42,9 @@ host_in_home() {
 # says PATTERN SECONDS: the host's output has a line of PATTERN within SECONDS;
 # TOOK its milliseconds since the start
 says() {
-    for _ in $(seq $(($2 * 20))); do
-        if grep -q "$1" "$WORK/out"; then
-            TOOK=$((($(date +%s%N) - STARTED) / 1000000))
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "the host did not say \"$1\" within $2 s: $(cat "$WORK/out")"
+    within "$2" grep -q "$1" "$WORK/out" ||
+        fail "the host did not say \"$1\" within $2 s: $(cat "$WORK/out")"
+    TOOK=$((($(date +%s%N) - STARTED) / 1000000))
 }
 # ends_with KEYS|SIGTERM: the host ends that way; the router holds no mapping
 ends_with() {

@@ -10,6 +10,10 @@
 //   NAME_W, NAME_H the picture's size where a check needs its box
 //
 // and TEXT_<name>_N / _W for the game's texts in font1. Usage: palette DATA_DIR
+//
+// `palette --layout` prints the front end's fixed places and its background
+// instead (layout.h), without the packs: BUFFER_W, BUFFER_H, BACKGROUND,
+// SLOT_ROW_Y, SLOT_ROW_STEP, SIDE_COLUMN_X, SIDE_COLUMN_STEP.
 #include <allegro.h>
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include "drawing.h"
 #include "loader.h"
 #include "bomb.h"
+#include "layout.h"
 
 namespace {
 
@@ -30,7 +35,10 @@ typedef std::map<uint32_t, int> Histogram; // 0xRRGGBB -> pixels
 
 uint32_t rgb_of(uint32_t c) { return getr32(c) << 16 | getg32(c) << 8 | getb32(c); }
 
-uint32_t background() { return (uint32_t)makecol32(168, 188, 30); }
+uint32_t background()
+{
+    return (uint32_t)makecol32(BACKGROUND_RGB.r, BACKGROUND_RGB.g, BACKGROUND_RGB.b);
+}
 
 enum { PER_PIXEL = -1, OPAQUE = -2 };
 
@@ -112,13 +120,25 @@ Histogram sum(const std::vector<Histogram> &hs)
     return all;
 }
 
+void layout()
+{
+    std::printf("BUFFER_W=%d\nBUFFER_H=%d\n", BUFFER_W, BUFFER_H);
+    std::printf("BACKGROUND=\"%d,%d,%d\"\n", BACKGROUND_RGB.r, BACKGROUND_RGB.g, BACKGROUND_RGB.b);
+    std::printf("SLOT_ROW_Y=%d\nSLOT_ROW_STEP=%d\n", SLOT_ROW_Y, SLOT_ROW_STEP);
+    std::printf("SIDE_COLUMN_X=%d\nSIDE_COLUMN_STEP=%d\n", SIDE_COLUMN_X, SIDE_COLUMN_STEP);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: palette DATA_DIR\n");
+        std::fprintf(stderr, "usage: palette DATA_DIR | palette --layout\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--layout") {
+        layout();
+        return 0;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
     // The game on the X display packs its pixels red, green, blue from the

@@ -7,7 +7,7 @@ start_display
 export SDL_AUDIODRIVER=dummy
 ( cd "$TOP" && exec ./play ) >"$WORK/out" 2>&1 &
 GAME_PID=$!
-wait_for_colour play 5 5 "168,188,30" 120
+wait_for_colour play 5 5 "$BACKGROUND" 120
 [ "$(identify -format %w,%h "$SHOTS/play.png")" = "1024,768" ] || fail "screen is not 1024 x 768"
 press Escape 200
 wait_game 20

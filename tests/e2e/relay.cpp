@@ -8,7 +8,9 @@
 // 127.0.0.1:TARGET from a port of its own, and what comes back to whoever
 // last sent to LISTEN. LISTEN and TARGET may be ADDRESS:PORT (IPv4) in place
 // of a port on 127.0.0.1: the relay then listens on, or sends to, that
-// address (its own port towards the target is on LISTEN's address). It ends by itself after SECONDS. COUNTS_FILE gets a
+// address (its own port towards the target is on LISTEN's address). LISTEN's
+// port 0 takes any free port. Once it listens it prints "relay: listening on
+// port N" on standard output. It ends by itself after SECONDS. COUNTS_FILE gets a
 // line "second bytes" for every second, bytes from the host to the client.
 #include <arpa/inet.h>
 #include <chrono>
@@ -78,6 +80,11 @@ int main(int argc, char **argv)
     sockaddr_in own = listen_at;
     own.sin_port = 0;
     int client_side = bound_socket(listen_at), host_side = bound_socket(own);
+    sockaddr_in listening = {};
+    socklen_t listening_len = sizeof listening;
+    getsockname(client_side, (sockaddr *)&listening, &listening_len);
+    std::printf("relay: listening on port %d\n", ntohs(listening.sin_port));
+    std::fflush(stdout);
     sockaddr_in client = {};
     bool client_known = false;
 

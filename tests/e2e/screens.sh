@@ -8,15 +8,6 @@
 
 export SDL_AUDIODRIVER=dummy
 
-# walked NAME: fighter 0 has left its start cell (1, 1) along the top row.
-walked() {
-    palette
-    between 0 0 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
-        between 20 100000 count "$1" "$SKIN" 25 25 300 "$FIGHTER_H"
-}
-# fighter 0 is gone from the top row: its own bomb went off under it
-fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
-
 # each screen with the frame the picture fills: the screen's height on a
 # wide one, its width on a narrow one
 for screen in 1920x1080:1440x1080+240+0 1280x1024:1280x960+0+32; do
@@ -35,17 +26,8 @@ for screen in 1920x1080:1440x1080+240+0 1280x1024:1280x960+0+32; do
     [ "$(histogram "screen_$size" | awk '$2 != "(0,0,0)" { n += $1 } END { print n + 0 }')" \
         -eq $((FRAME_W * FRAME_H)) ] || fail "the screen around the game is not black"
     sleep 1
-    press Right 150
-    wait_for "walked_$size" 3 walked
-    sleep 0.5
-    # a bomb where it stands: the flame catches it there
-    press Control_R 200
-    wait_for "gone_$size" 8 fighter_gone
-    press Escape 200
-    wait_for "title_$size" 10 title_prompt
-    press Escape 200
-    wait_game 10
-    [ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC on a $size screen"
+    caught_by_own_bomb "_$size"
+    leave_round
     after=$("$DISPLAY_STATE")
     [ "$after" = "$before" ] || fail "the display was '$before' and is '$after' after the game"
     kill "$XVFB_PID"
@@ -59,12 +41,9 @@ start_display 1920x1080x24
 before=$("$DISPLAY_STATE")
 packs_in
 GAME_ARGS=--window start_game
-for _ in $(seq 100); do
-    xwininfo -root -tree | grep -q ' 1024x768+0+0 ' && break
-    sleep 0.1
-done
-xwininfo -root -tree | grep -q ' 1024x768+0+0 ' || fail "no window of 1024 x 768: $(xwininfo -root -tree)"
-if xwininfo -root -tree | grep -q ' 1920x1080+0+0 '; then
+window_of() { xwininfo -root -tree | grep -q " $1+0+0 "; }
+within 10 window_of 1024x768 || fail "no window of 1024 x 768: $(xwininfo -root -tree)"
+if window_of 1920x1080; then
     fail "a window covers the screen with --window"
 fi
 in_frame 1024x768+0+0

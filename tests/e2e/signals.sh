@@ -20,11 +20,7 @@ on_screen() {
     if [ "$1" = message ]; then
         rm "$GAME_DIR/pack5.dat"
         start_game
-        for _ in $(seq 100); do
-            [ -n "$(game_message)" ] && break
-            sleep 0.1
-        done
-        [ -n "$(game_message)" ] || fail "no start-up message"
+        within 10 message_says . || fail "no start-up message"
         sleep 0.5 # its window up
         return
     fi
@@ -42,9 +38,8 @@ on_screen() {
     [ "$1" = score ] && return
     press Return 200
     if [ "$1" = card ]; then
-        sleep 1.8 # past the cleared screen, into the round card's 2.5 s
-        shot card
-        front_end_card card || fail "not on the round card: $WHY"
+        # past the cleared screen (a second), early in the round card's 2.5 s
+        wait_for card 5 front_end_card
         return
     fi
     wait_for arena 10 arena_up
@@ -58,14 +53,11 @@ for state in message title sides score card round; do
     for signal in $signals; do
         number=${signal#*:} signal=${signal%:*}
         on_screen $state
-        sent=$(date +%s%N)
+        sent=$(now_ms)
         kill -s $signal "$GAME_PID"
-        while kill -0 "$GAME_PID" 2>/dev/null; do
-            [ $(($(date +%s%N) - sent)) -lt 2000000000 ] ||
-                fail "SIG$signal on the $state screen: the game still runs 2 s later"
-            sleep 0.02
-        done
-        took=$((($(date +%s%N) - sent) / 1000000))
+        within 2 gone "$GAME_PID" ||
+            fail "SIG$signal on the $state screen: the game still runs 2 s later"
+        took=$(($(now_ms) - sent))
         wait_game 1
         expected=$((128 + number))
         [ "$STATUS" -eq "$expected" ] ||

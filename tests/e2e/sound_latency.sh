@@ -49,10 +49,7 @@ heard() {
     pressed=$(now_ns)
     press "$bomb" 120
     # a busy machine records late: until 2 s are recorded from then on
-    for _ in $(seq 100); do
-        [ "$(captured)" -ge $((from + RATE * 2)) ] && break
-        sleep 0.1
-    done
+    within 10 recorded_past $((from + RATE * 2)) || true
     sounds "$from" >"$WORK/sounds"
     # the click is the first sound, the effect the first one from 0.25 s
     # later on (a busy server may split either)

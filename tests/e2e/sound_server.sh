@@ -36,21 +36,6 @@ kill -9 "$SERVER"
 sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the server: $(tail -5 "$WORK/out")"
 # fighter 0 walks right, lays a bomb where it stands and is caught by it
-walked() {
-    between 0 0 count "$1" "$SKIN" 25 25 "$FIGHTER_W" "$FIGHTER_H" &&
-        between 20 100000 count "$1" "$SKIN" 25 25 300 "$FIGHTER_H"
-}
-fighter_gone() { between 0 0 count "$1" "$SKIN" 0 25 300 "$FIGHTER_H"; }
-press Right 150
-wait_for walked 3 walked
-sleep 0.5
-press Control_R 200
-wait_for caught 8 fighter_gone
-
-note "ESC: back to the title; ESC: the end, status 0"
-press Escape 200
-wait_for title_again 10 title_prompt
-press Escape 200
-wait_game 10
-[ "$STATUS" -eq 0 ] || fail "status $STATUS after ESC on the title: $(tail -5 "$WORK/out")"
+caught_by_own_bomb
+leave_round
 note "ok"

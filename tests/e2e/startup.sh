@@ -1,8 +1,6 @@
 # startup - the real binary: its first screen under X, ESC, and the failures.
 . "$E2E_LIB"
 
-BACKGROUND="168,188,30"
-
 note "no display at all: the graphics message and status 255"
 packs_in
 ( cd "$GAME_DIR" && env -u DISPLAY SDL_AUDIODRIVER=dummy "$DETONIX" ) >"$WORK/out" 2>&1 && st=0 || st=$?

@@ -6,7 +6,10 @@
 // sees an end of file; the driver's queries for the version, the number of
 // axes and of buttons and the name are answered here. Removing jsN from the
 // folder unplugs the stick: from then on its reads and queries fail with
-// ENODEV, as those of a real stick do once it is pulled out.
+// ENODEV, as those of a real stick do once it is pulled out. With STICKS_READ
+// set, every read of a stick that brings events appends "N BYTES" (the
+// stick's number, the bytes read) to that file: a test sees when the game
+// has taken what it wrote.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -154,7 +157,21 @@ ssize_t read(int fd, void *buf, size_t count)
         return -1;
     }
     typedef ssize_t (*read_fn)(int, void *, size_t);
-    return next<read_fn>("read")(fd, buf, count);
+    ssize_t got = next<read_fn>("read")(fd, buf, count);
+    const char *log = getenv("STICKS_READ");
+    if (n >= 0 && got > 0 && log) {
+        typedef int (*open_fn)(const char *, int, ...);
+        int out = next<open_fn>("open")(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (out >= 0) {
+            char line[32];
+            int len = snprintf(line, sizeof line, "%d %zd\n", n, got);
+            if (write(out, line, (size_t)len) != len) {
+                // a test that reads the file then sees too little, and fails
+            }
+            next<int (*)(int)>("close")(out);
+        }
+    }
+    return got;
 }
 
 int close(int fd)

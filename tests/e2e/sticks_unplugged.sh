@@ -89,11 +89,15 @@ case $way in left | up) sign=-1 ;; *) sign=1 ;; esac
 from=$(at round_start $gone $way)
 
 note "stick $gone pushed $way along $best cells of floor and pulled out: its fighter stops"
-stick_push $gone "$way" 100 &
-pushing=$!
-sleep 0.05
+# held: once the game has read the push, a few control ticks (30 ms each)
+# for the first step to start, far less than a cell's walk, then out
+read_before=$(stick_read $gone)
+case $way in left | right) axis=0 ;; up) axis=1 ;; esac
+stick_event $gone axis $axis $((sign * 32767))
+within 3 stick_read_past $gone "$read_before" || fail "the game did not read stick $gone's push"
+sleep 0.1
 unplug_stick $gone
-wait $pushing
+stick_event $gone axis $axis 0
 sleep $(awk -v n="$best" 'BEGIN { print 0.5 + n * 0.3 }')
 shot unplugged
 stopped=$(at unplugged $gone $way)

@@ -8,6 +8,7 @@
 // host sends, the real frames as steps and as messages.
 #include "bomb.h"
 #include "drawing.h"
+#include "layout.h"
 #include "net_case.h"
 #include "loader.h"
 #include "main.h"
@@ -55,13 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
-    buffer = create_bitmap(630, 450);
+    make_back_buffers();
     // the screen as small as the picture: a case's cost is the check and
     // the drawing, not a stretch
-    scrW = 630;
-    scrH = 450;
+    scrW = BUFFER_W;
+    scrH = BUFFER_H;
     screen = create_bitmap(scrW, scrH);
-    exparticle = create_bitmap(2, 1);
     const char *packs = getenv("DETONIX_DATA");
     if (!packs || chdir(packs) != 0 || !load_detonix_images() || !load_general_images()) {
         std::fprintf(stderr, "net_client_fuzzer: no packs in DETONIX_DATA (%s)\n",

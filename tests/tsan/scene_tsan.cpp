@@ -40,6 +40,7 @@
 #include "sfx.h"
 #include "bomb.h"
 #include "detonix.h"
+#include "layout.h"
 #include "net_router.h"
 #include "pack_digest.h"
 
@@ -119,9 +120,7 @@ int main(int argc, char **argv)
     const double seconds = std::atof(argv[2]);
 
     init(); // the game's own: ends the process without a display
-    buffer = create_bitmap(630, 450);
-    exparticle = create_bitmap(2, 1);
-    clear_to_color(exparticle, makecol(255, 200, 0));
+    make_back_buffers();
     fmod_initialize();
     if (!load_detonix_images() || !load_general_images() || !load_sounds()) {
         std::fprintf(stderr, "scene_tsan: cannot load the packs from %s\n", argv[1]);

@@ -5,6 +5,7 @@
 #include "preview.h"
 #include "art.h"
 #include "pictures.h"
+#include "layout.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,11 +14,11 @@
 namespace {
 
 std::string folder;
-const Col BACKDROP(168, 188, 30);
+const Col BACKDROP(BACKGROUND_RGB.r, BACKGROUND_RGB.g, BACKGROUND_RGB.b);
 
 BITMAP *screen_bitmap(Col bg)
 {
-    BITMAP *b = create_bitmap_ex(32, 630, 450);
+    BITMAP *b = create_bitmap_ex(32, BUFFER_W, BUFFER_H);
     clear_to_color(b, bg.packed());
     return b;
 }
@@ -203,13 +204,13 @@ void selection(const Art &a)
         if (side == 4)
             continue;
         int set = side < 4 ? side : side - 1;
-        sprite(b, a.frames[set][5 + (side % 5)], 150 + 40 * side, 50);
+        sprite(b, a.frames[set][5 + (side % 5)], side_column_x(side), 50);
     }
     sprite(b, a.general[22 + 1], 170 + 40 * 1, 25);
     sprite(b, a.general[22 + 3], 170 + 40 * 6, 25);
     // slot rows: icons left, markers in the columns, the line over them
     for (int slot = 0; slot < 8; slot++) {
-        int y = 90 + 40 * slot;
+        int y = slot_row_y(slot);
         if (slot == 0)
             sprite(b, a.general[15], 60, y);
         else if (slot == 1)
@@ -221,9 +222,9 @@ void selection(const Art &a)
         int chosen = slot == 0 ? 0 : slot == 1 ? 5 : slot == 5 ? 7 : slot == 6 ? 2 : -1;
         for (int side = 0; side < 9; side++) {
             if (side == chosen)
-                sprite(b, a.general[17], 150 + 40 * side, y);
+                sprite(b, a.general[17], side_column_x(side), y);
             else if (side == 4 && chosen < 0)
-                sprite(b, a.general[18], 150 + 40 * side, y);
+                sprite(b, a.general[18], side_column_x(side), y);
         }
         hline(b, 145, y, 505, Col(168, 168, 30).packed());
     }
