@@ -51,6 +51,15 @@ struct wire_writer {
     void bytes(const void *data, size_t n);
 };
 
+// The frames a frame may be told against: the host keeps its last ones, and
+// a client those it has, by number % KEPT_FRAMES.
+enum { KEPT_FRAMES = 32 };
+struct kept_frame {
+    uint32_t number;
+    int screen; // the front-end screen it is of (the host's)
+    std::vector<uint8_t> steps;
+};
+
 struct join_msg {
     int version;
     uint8_t digest[DIGEST_BYTES];

@@ -45,7 +45,7 @@ BITMAP *panel1;
 BITMAP *conversation[10];
 BITMAP *messages[5];
 
-enum { SOUNDS = 6 };
+enum { SOUNDS = SOUND_EFFECTS + MUSIC_PIECES };
 
 #define PACK_ENTRY(file, handle, kind) {#file ".dat", &handle, kind},
 const pack_file packs[PACK_FILES] = {PACK_TABLE(PACK_ENTRY)};
