@@ -1,5 +1,6 @@
-// net_wire.h - the network messages: plain structs, each encoded by one function and
-// decoded by another that checks every read, every size and every value.
+// net_wire.h - the network messages: plain structs, each encoded by one
+// function and decoded by another that checks every read, every size and every
+// value.
 #ifndef NET_WIRE_H
 #define NET_WIRE_H
 
