@@ -114,6 +114,17 @@ static void unnamed(BITMAP *dst)
         frame_whole = false;
 }
 
+// The name of a picture copied into dst, or -1 when it has none, or is the
+// arena picture without all of its steps: its frame is then not sent.
+static int copied_name(BITMAP *dst, BITMAP *src)
+{
+    int pic = picture_name(src);
+    if (pic >= 0 && !(pic == PIC_ARENA && !arena_whole))
+        return pic;
+    unnamed(dst);
+    return -1;
+}
+
 void record_sprite(BITMAP *dst, BITMAP *src, int x, int y, int opacity)
 {
     wire_writer *out = steps_of(dst);
@@ -191,19 +202,16 @@ void draw_tile(BITMAP *dst, BITMAP *src, int x, int y, int w, int h)
 
 void tile(BITMAP *dst, BITMAP *src, int x, int y, int w, int h)
 {
-    if (wire_writer *out = steps_of(dst)) {
-        int pic = picture_name(src);
-        if (pic < 0 || (pic == PIC_ARENA && !arena_whole)) {
-            unnamed(dst);
-        } else {
-            step s = step_of(STEP_TILE);
-            s.pic = (unsigned)pic;
-            s.x = x;
-            s.y = y;
-            s.w = (unsigned)w;
-            s.h = (unsigned)h;
-            put_step(*out, s);
-        }
+    wire_writer *out = steps_of(dst);
+    int pic = out ? copied_name(dst, src) : -1;
+    if (pic >= 0) {
+        step s = step_of(STEP_TILE);
+        s.pic = (unsigned)pic;
+        s.x = x;
+        s.y = y;
+        s.w = (unsigned)w;
+        s.h = (unsigned)h;
+        put_step(*out, s);
     }
     draw_tile(dst, src, x, y, w, h);
 }
@@ -212,21 +220,18 @@ void tile(BITMAP *dst, BITMAP *src, int x, int y, int w, int h)
 // a client that missed them, or joined since, draws it too.
 void copy_picture(BITMAP *dst, BITMAP *src)
 {
-    if (wire_writer *out = steps_of(dst)) {
-        int pic = picture_name(src);
-        if (pic < 0 || (pic == PIC_ARENA && !arena_whole)) {
-            unnamed(dst);
-        } else {
-            if (pic == PIC_ARENA) {
-                step arena = step_of(STEP_ARENA);
-                arena.bytes = arena_steps.out.data();
-                arena.length = arena_steps.out.size();
-                put_step(*out, arena);
-            }
-            step s = step_of(STEP_COPY);
-            s.pic = (unsigned)pic;
-            put_step(*out, s);
-        }
+    wire_writer *out = steps_of(dst);
+    int pic = out ? copied_name(dst, src) : -1;
+    if (pic == PIC_ARENA) {
+        step arena = step_of(STEP_ARENA);
+        arena.bytes = arena_steps.out.data();
+        arena.length = arena_steps.out.size();
+        put_step(*out, arena);
+    }
+    if (pic >= 0) {
+        step s = step_of(STEP_COPY);
+        s.pic = (unsigned)pic;
+        put_step(*out, s);
     }
     blit(src, dst, 0, 0, 0, 0, src->w, src->h);
 }
