@@ -66,14 +66,11 @@ TEST(Drawing, SpritesMatchTheLibraryBitForBit)
     for (int round = 0; round < 200; round++) {
         BITMAP *s = random_sprite(1 + rand() % 40, 1 + rand() % 40);
         int x = rand() % 90 - 30, y = rand() % 70 - 25;
-        if (round % 2)
-            set_alpha_blender();
-        else
-            set_trans_blender(255, 255, 255, rand() % 256);
+        int opacity = round % 2 ? -1 : rand() % 256; // -1: the per-pixel alpha
         fast_drawing = true;
-        trans_sprite(fast, s, x, y);
+        opacity < 0 ? trans_sprite(fast, s, x, y) : faded_sprite(fast, s, x, y, opacity);
         fast_drawing = false;
-        trans_sprite(plain, s, x, y);
+        opacity < 0 ? trans_sprite(plain, s, x, y) : faded_sprite(plain, s, x, y, opacity);
         destroy_bitmap(s);
     }
     for (int y = 0; y < 48; y++)

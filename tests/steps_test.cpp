@@ -13,6 +13,7 @@
 #include "main.h"
 #include "matris.h"
 #include "select_scene.h"
+#include "steps.h"
 
 namespace {
 
@@ -207,6 +208,10 @@ TEST_F(Steps, AFrameWithABadStepIsRefusedWhole)
         {"text longer than it says", with({7, f0, f1, 0, 1, 0, 1, 0, 0, 0, 0, 9, 'a'})},
         {"a sprite far off", with({3, 0, 1, 0x7F, 0, 0, 0})},
         {"a tile of no width", with({5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 30})},
+        {"a tile wider than any", with({5, 0, 1, 0, 0, 0, 0, 0x10, 0, 0, 30})},
+        {"a line that ends far off", with({10, 0, 1, 0, 1, 0x7F, 0, 0, 0, 0, 0})},
+        {"a clipping rectangle far off", with({2, 0, 0, 0, 0, 0x7F, 0, 0, 10})},
+        {"a screen clearing among the steps", with({13, 1, 2, 3})},
         {"the arena copied without its steps", with({6, 0, 0})},
         {"arena steps longer than the frame", with({12, 0, 0, 1, 0, 1})},
         {"arena steps inside arena steps", with({12, 0, 0, 0, 5, 12, 0, 0, 0, 0})},
@@ -222,6 +227,81 @@ TEST_F(Steps, AFrameWithABadStepIsRefusedWhole)
         uint64_t before = digest(buffer);
         EXPECT_FALSE(show_frame(b.steps.data(), b.steps.size())) << b.what;
         EXPECT_EQ(digest(buffer), before) << b.what << ": something was drawn";
+    }
+}
+
+// Each step reads back as it was written: every value it carries in its
+// place, nothing left over, and nothing it does not carry.
+TEST(StepCodec, EachStepReadsBackAsWritten)
+{
+    static const uint8_t chars[] = {'H', 'i', '!'};
+    auto make = [](unsigned kind) {
+        step s = {};
+        s.kind = kind;
+        return s;
+    };
+    std::vector<step> cases;
+    step s = make(STEP_FILL);
+    s.color = 0x11223344;
+    cases.push_back(s);
+    s = make(STEP_CLIP);
+    s.x = 1, s.y = -2, s.x2 = 600, s.y2 = 440;
+    cases.push_back(s);
+    s = make(STEP_SPRITE);
+    s.pic = 3, s.x = -5, s.y = 7;
+    cases.push_back(s);
+    s = make(STEP_SPRITE_AT);
+    s.pic = 300, s.x = 5, s.y = -7, s.opacity = 200;
+    cases.push_back(s);
+    s = make(STEP_TILE);
+    s.pic = 4, s.x = 30, s.y = 60, s.w = 30, s.h = 45;
+    cases.push_back(s);
+    s = make(STEP_COPY);
+    s.pic = 258;
+    cases.push_back(s);
+    s = make(STEP_TEXT);
+    s.pic = 2, s.x = 5, s.y = 6, s.color = 0x64, s.bytes = chars, s.length = 3;
+    cases.push_back(s);
+    s = make(STEP_DOT);
+    s.x = -1, s.y = 449, s.color = 0xFF0000;
+    cases.push_back(s);
+    s = make(STEP_FLAKE);
+    s.x = 10, s.y = 11, s.whites = 5;
+    cases.push_back(s);
+    s = make(STEP_LINE);
+    s.x = 145, s.y = 90, s.x2 = 505, s.color = 0xA8A81E;
+    cases.push_back(s);
+    s = make(STEP_CROSS);
+    s.pic = 5, s.x = 30, s.y = 60, s.arms[0] = 1, s.arms[1] = 2, s.arms[2] = 3,
+    s.arms[3] = 20, s.passes = 7;
+    cases.push_back(s);
+    s = make(STEP_ARENA);
+    s.bytes = chars, s.length = 3;
+    cases.push_back(s);
+    s = make(STEP_SCREEN);
+    s.r = 1, s.g = 2, s.b = 3;
+    cases.push_back(s);
+    ASSERT_EQ(cases.size(), (size_t)STEP_KINDS - 1) << "a case for every kind of step";
+    for (const step &in : cases) {
+        wire_writer w;
+        put_step(w, in);
+        wire_reader r(w.out.data(), w.out.size());
+        step out = {};
+        ASSERT_TRUE(get_step(r, out)) << "step " << in.kind;
+        EXPECT_EQ(r.left, 0u) << "step " << in.kind;
+        const unsigned got[] = {out.kind, out.pic, (unsigned)out.x, (unsigned)out.y,
+                                (unsigned)out.x2, (unsigned)out.y2, out.w, out.h, out.color,
+                                out.opacity, out.arms[0], out.arms[1], out.arms[2], out.arms[3],
+                                out.passes, out.whites, out.r, out.g, out.b, (unsigned)out.length};
+        const unsigned want[] = {in.kind, in.pic, (unsigned)in.x, (unsigned)in.y,
+                                 (unsigned)in.x2, (unsigned)in.y2, in.w, in.h, in.color,
+                                 in.opacity, in.arms[0], in.arms[1], in.arms[2], in.arms[3],
+                                 in.passes, in.whites, in.r, in.g, in.b, (unsigned)in.length};
+        for (size_t i = 0; i < sizeof got / sizeof got[0]; i++)
+            EXPECT_EQ(got[i], want[i]) << "step " << in.kind << ", value " << i;
+        if (in.length) {
+            EXPECT_EQ(0, std::memcmp(out.bytes, in.bytes, in.length)) << "step " << in.kind;
+        }
     }
 }
 

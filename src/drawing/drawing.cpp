@@ -53,7 +53,8 @@ bool clip_sprite(BITMAP *dst, int &x, int &y, int &w, int &h, int &sx, int &sy)
     return w > 0 && h > 0;
 }
 
-// trans_sprite without writing down a step.
+// A sprite under the blender selected (the per-pixel alpha blender or a
+// uniform opacity), without writing down a step.
 static void blend_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 {
     bool per_pixel = _blender_func32 == _blender_alpha32;
@@ -78,12 +79,19 @@ static void blend_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y)
 {
-    if (recording_steps) {
-        bool per_pixel = _blender_func32 == _blender_alpha32;
-        bool uniform = _blender_func32 == _blender_trans24;
-        record_sprite(dst, src, x, y, per_pixel, uniform ? _blender_alpha : -1);
-    }
+    set_alpha_blender();
+    if (recording_steps)
+        record_sprite(dst, src, x, y, -1);
     blend_sprite(dst, src, x, y);
+}
+
+void faded_sprite(BITMAP *dst, BITMAP *src, int x, int y, int opacity)
+{
+    set_trans_blender(255, 255, 255, opacity);
+    if (recording_steps)
+        record_sprite(dst, src, x, y, opacity);
+    blend_sprite(dst, src, x, y);
+    set_alpha_blender();
 }
 
 // ====================================================== the folded cross

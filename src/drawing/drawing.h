@@ -14,14 +14,17 @@
 
 // ---------------------------------------------------------------- sprites
 
-// Every translucent sprite goes through trans_sprite, which does what
-// draw_trans_sprite does under the current blender (the per-pixel alpha
-// blender or a uniform opacity), with the game's own loops for 32-bit memory
-// bitmaps. With fast_drawing false it is the library's call, unchanged, the
-// explosion draws its cross pass by pass instead of folding the passes, and
-// every presentation is the library's stretch of the whole buffer.
+// Every translucent sprite goes through trans_sprite (under the per-pixel
+// alpha blender, which it selects) or faded_sprite (under a uniform opacity
+// of 0..255, which it selects, then the alpha blender again): each does what
+// draw_trans_sprite does under that blender, with the game's own loops for
+// 32-bit memory bitmaps, and tells the recording which it was. With
+// fast_drawing false it is the library's call, unchanged, the explosion
+// draws its cross pass by pass instead of folding the passes, and every
+// presentation is the library's stretch of the whole buffer.
 extern bool fast_drawing;
 void trans_sprite(BITMAP *dst, BITMAP *src, int x, int y);
+void faded_sprite(BITMAP *dst, BITMAP *src, int x, int y, int opacity);
 // Clips a w x h picture placed at (x, y) to dst's clipping rectangle: moves
 // the place and shrinks the size to what shows, and gives the first picture
 // pixel that shows in (sx, sy). False when none of it shows.
@@ -79,12 +82,12 @@ void clear_frame(int colour);
 // last one sends nothing.
 void present_frame();
 // What the shell lays over the screens it is set around (a host's banner on
-// the title and the side selection): drawn into buffer by present_frame,
-// as a scene draws, just before it is presented. NULL: nothing.
+// the title and the side selection): drawn into buffer, as a scene draws,
+// within the rows each presentation sends, just before it sends them. NULL:
+// nothing.
 extern void (*frame_overlay)(BITMAP *dst);
 // The same for a frame whose rows outside from..to are known to be as last
-// presented: only those rows are looked at, and no overlay is drawn (its
-// rows are as last presented too).
+// presented: only those rows are looked at.
 void present_rows(int from, int to);
 // Something drew on the screen itself: the next presentation sends it all.
 void screen_cleared();
@@ -114,17 +117,23 @@ void flake(BITMAP *dst, int x, int y, const bool white[3]);
 enum { MOST_FRAME_STEPS = 1 << 18 }; // bytes of one frame's steps
 extern bool recording_steps;
 extern void (*frame_steps_out)(const uint8_t *steps, size_t n);
-// Gives every picture of the packs, and the game's own, its name in the
-// steps; once the packs are loaded, on both sides alike.
-void name_pictures();
+// The pictures a step may name, given once the packs are loaded, in the same
+// order on both sides (the shell's name_pictures): forget_pictures first,
+// which keeps name 0 for the arena picture (whatever *arena is when it is
+// drawn; a client makes it w x h when it draws it), then each picture and
+// every picture and font of each pack.
+void forget_pictures();
+void name_arena(BITMAP **arena, int w, int h);
+void name_picture(BITMAP *picture);
+void name_pack(DATAFILE *pack);
 size_t picture_count(); // the names run from 0 to one below this
 // Checks a frame's steps; draws and presents it if every one is sound, with
 // `over` (when given) drawn over it before it is presented, as no step of it.
 bool show_frame(const uint8_t *steps, size_t n, void (*over)(BITMAP *dst) = NULL);
-// What the layer tells the recording: a sprite drawn (uniform opacity, or
-// -1 for a blender it does not know), a folded cross, a presentation, the
-// screen cleared.
-void record_sprite(BITMAP *dst, BITMAP *src, int x, int y, bool per_pixel, int opacity);
+// What the layer tells the recording: a sprite drawn (at a uniform opacity,
+// or -1 under the per-pixel alpha blender), a folded cross, a presentation,
+// the screen cleared.
+void record_sprite(BITMAP *dst, BITMAP *src, int x, int y, int opacity);
 void record_cross(BITMAP *dst, BITMAP *flame, int x, int y, const int arms[4], int n);
 void frame_presented();
 void screen_filled(int r, int g, int b);

@@ -27,7 +27,6 @@ char join_code[JOIN_CODE_MAX + 1];
 int client_seat = -1;
 
 enum {
-    KEPT_FRAMES = 32,   // frames the host may compress against
     ANSWER_MS = 5000,   // a host that does not answer a join in this time is none
     SILENT_MS = 700,    // a host not heard from in this time is gone
     CONTROLS_MS = 50,   // the controls are sent at every change and at least this often
@@ -113,10 +112,6 @@ static void lines_over(BITMAP *dst) { draw_client_lines(dst, frame_screen); }
 // ----------------------------------------------------------- frames in
 
 // The frames the host may tell the next one against.
-struct kept_frame {
-    uint32_t number;
-    std::vector<uint8_t> steps;
-};
 static kept_frame kept[KEPT_FRAMES];
 static uint32_t shown; // the newest frame shown
 

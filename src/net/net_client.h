@@ -1,4 +1,5 @@
-// net_client.h - a client of a network game: the whole run of a game started with --join.
+// net_client.h - a client of a network game: the whole run of a game started
+// with --join.
 #ifndef NET_CLIENT_H
 #define NET_CLIENT_H
 

@@ -45,7 +45,6 @@ char host_code[JOIN_CODE_MAX + 1];
 
 enum {
     PEERS = SEATS + 26,   // the seats, and room for those still joining or refused
-    KEPT_FRAMES = 32,     // frames a client may be told against
     JOIN_WITHIN_MS = 3000,
     SILENT_MS = 1500,     // a client heard from less often is gone
     RESEND_MS = 100,      // a frame not confirmed is sent again
@@ -58,12 +57,6 @@ enum {
 static long now_ms() { return net_clock(); }
 
 // ------------------------------------------------ what the game hands over
-
-struct kept_frame {
-    uint32_t number;
-    int screen; // the front-end screen it is of
-    std::vector<uint8_t> steps;
-};
 
 static std::mutex handed; // guards the frames and sounds below
 static kept_frame kept[KEPT_FRAMES]; // by number % KEPT_FRAMES

@@ -1,5 +1,5 @@
-// net_host.h - the host of a network game: clients take joystick seats, and get every
-// presented frame and every sound.
+// net_host.h - the host of a network game: clients take joystick seats, and
+// get every presented frame and every sound.
 #ifndef NET_HOST_H
 #define NET_HOST_H
 

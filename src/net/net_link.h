@@ -1,5 +1,5 @@
-// net_link.h - the transport: one UDP port through ENet; channel 0 is reliable and
-// ordered, channel 1 unreliable and sequenced.
+// net_link.h - the transport: one UDP port through ENet; channel 0 is reliable
+// and ordered, channel 1 unreliable and sequenced.
 #ifndef NET_LINK_H
 #define NET_LINK_H
 

@@ -260,14 +260,16 @@ void encode_sound(wire_writer &w, const sound_msg &m)
     w.u8((unsigned)m.num);
 }
 
-// Effects 0..3 and music 0..1: the only sounds there are.
+// The effects and the music there are, and no other sound.
 bool decode_sound(const uint8_t *p, size_t n, sound_msg &m)
 {
     wire_reader r(p, n);
     unsigned type, call, num;
     if (!r.u8(type) || type != MSG_SOUND || !r.u8(call) || !r.u8(num) || r.left != 0)
         return false;
-    if (call == PLAY_SOUND ? num > 3 : call == PLAY_MUSIC || call == STOP_MUSIC ? num > 1 : true)
+    if (call == PLAY_SOUND             ? num >= SOUND_EFFECTS
+        : call == PLAY_MUSIC || call == STOP_MUSIC ? num >= MUSIC_PIECES
+                                                   : true)
         return false;
     m.call = (int)call;
     m.num = (int)num;

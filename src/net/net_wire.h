@@ -1,5 +1,6 @@
-// net_wire.h - the network messages: plain structs, each encoded by one function and
-// decoded by another that checks every read, every size and every value.
+// net_wire.h - the network messages: plain structs, each encoded by one
+// function and decoded by another that checks every read, every size and every
+// value.
 #ifndef NET_WIRE_H
 #define NET_WIRE_H
 
@@ -49,6 +50,15 @@ struct wire_writer {
     void u16(unsigned v);
     void u32(uint32_t v);
     void bytes(const void *data, size_t n);
+};
+
+// The frames a frame may be told against: the host keeps its last ones, and
+// a client those it has, by number % KEPT_FRAMES.
+enum { KEPT_FRAMES = 32 };
+struct kept_frame {
+    uint32_t number;
+    int screen; // the front-end screen it is of (the host's)
+    std::vector<uint8_t> steps;
 };
 
 struct join_msg {

@@ -45,7 +45,7 @@ BITMAP *panel1;
 BITMAP *conversation[10];
 BITMAP *messages[5];
 
-enum { SOUNDS = 6 };
+enum { SOUNDS = SOUND_EFFECTS + MUSIC_PIECES };
 
 #define PACK_ENTRY(file, handle, kind) {#file ".dat", &handle, kind},
 const pack_file packs[PACK_FILES] = {PACK_TABLE(PACK_ENTRY)};
@@ -116,36 +116,47 @@ bool load_general_images()
     data3 = load_pack(first_pack(GENERAL_PACK).file, GENERAL_OBJECTS, general_kind);
     if (!data3)
         return false;
-    bombimage = bmp(data3, OBJ_BOMB);
-    brick[1] = bmp(data3, OBJ_BRICK);
-    brick[0] = bmp(data3, OBJ_WALL);
-    brick[2] = bmp(data3, OBJ_FLOOR);
-    explodeimg = bmp(data3, OBJ_FLAME);
-    particle = bmp(data3, OBJ_SPARK);
-    particle2 = bmp(data3, OBJ_SPARK2);
-    BONUS[0].image = bmp(data3, OBJ_BONUS_FLAMES);
-    ghost = bmp(data3, OBJ_GHOST);
-    intro[0] = bmp(data3, OBJ_LOGO);
-    intro[1] = bmp(data3, OBJ_LOGO_SMALL);
+    // each picture global, and the object it takes
+    const struct {
+        BITMAP **global;
+        int object;
+    } pictures[] = {
+        {&bombimage, OBJ_BOMB},
+        {&brick[1], OBJ_BRICK},
+        {&brick[0], OBJ_WALL},
+        {&brick[2], OBJ_FLOOR},
+        {&explodeimg, OBJ_FLAME},
+        {&particle, OBJ_SPARK},
+        {&particle2, OBJ_SPARK2},
+        {&BONUS[0].image, OBJ_BONUS_FLAMES},
+        {&ghost, OBJ_GHOST},
+        {&intro[0], OBJ_LOGO},
+        {&intro[1], OBJ_LOGO_SMALL},
+        {&BONUS[1].image, OBJ_BONUS_BOMB},
+        {&BONUS[2].image, OBJ_BONUS_SPEED},
+        {&menu[0], OBJ_MENU},
+        {&kb_image[0], OBJ_KEYS_ARROWS},
+        {&kb_image[1], OBJ_KEYS_WASD},
+        {&ticker[0], OBJ_MARKER_SIDE},
+        {&ticker[1], OBJ_MARKER_NONE},
+        {&kb_image[2], OBJ_JOYSTICK},
+        {&kb_image[3], OBJ_COMPUTER},
+        {&panel1, OBJ_PANEL},
+        {&conversation[0], OBJ_BUBBLE0},
+        {&conversation[1], OBJ_BUBBLE1},
+        {&conversation[2], OBJ_BUBBLE2},
+        {&conversation[3], OBJ_BUBBLE3},
+        {&conversation[4], OBJ_BUBBLE4},
+        {&messages[0], OBJ_CAPTION_ROUND},
+        {&messages[1], OBJ_CAPTION_MATCH},
+        {&messages[2], OBJ_NO_WINNER},
+        {&messages[3], OBJ_PROMPT},
+        {&messages[4], OBJ_CORNER},
+        {&conversation[5], OBJ_BUBBLE_HELP},
+    };
+    for (const auto &p : pictures)
+        *p.global = bmp(data3, p.object);
     font1 = (FONT *)data3[OBJ_FONT].dat;
-    BONUS[1].image = bmp(data3, OBJ_BONUS_BOMB);
-    BONUS[2].image = bmp(data3, OBJ_BONUS_SPEED);
-    menu[0] = bmp(data3, OBJ_MENU);
-    kb_image[0] = bmp(data3, OBJ_KEYS_ARROWS);
-    kb_image[1] = bmp(data3, OBJ_KEYS_WASD);
-    ticker[0] = bmp(data3, OBJ_MARKER_SIDE);
-    ticker[1] = bmp(data3, OBJ_MARKER_NONE);
-    kb_image[2] = bmp(data3, OBJ_JOYSTICK);
-    kb_image[3] = bmp(data3, OBJ_COMPUTER);
-    panel1 = bmp(data3, OBJ_PANEL);
-    for (int i = 0; i < 5; i++)
-        conversation[i] = bmp(data3, OBJ_BUBBLE0 + i);
-    messages[0] = bmp(data3, OBJ_CAPTION_ROUND);
-    messages[1] = bmp(data3, OBJ_CAPTION_MATCH);
-    messages[2] = bmp(data3, OBJ_NO_WINNER);
-    messages[3] = bmp(data3, OBJ_PROMPT);
-    messages[4] = bmp(data3, OBJ_CORNER);
-    conversation[5] = bmp(data3, OBJ_BUBBLE_HELP);
     return true;
 }
 

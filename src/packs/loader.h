@@ -1,4 +1,5 @@
-// loader.h - the nine image packs and the sound pack, addressed by object index.
+// loader.h - the nine image packs and the sound pack, addressed by object
+// index.
 #ifndef LOADER_H
 #define LOADER_H
 

@@ -1,7 +1,7 @@
-// pack_check.h - a pack read once, under the password already handed over, as the library
-// will read it: true when the library can load it whole (with at least
-// `needed` objects) without reading past an end, allocating more than the
-// file could fill or writing past what it allocated.
+// pack_check.h - a pack read once, under the password already handed over, as
+// the library will read it: true when the library can load it whole (with at
+// least `needed` objects) without reading past an end, allocating more than
+// the file could fill or writing past what it allocated.
 #ifndef PACK_CHECK_H
 #define PACK_CHECK_H
 

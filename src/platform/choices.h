@@ -1,6 +1,6 @@
-// choices.h - the choices of the last confirmed side selection and winning-score screen,
-// kept between runs in choices_folder/choices and offered at every side
-// selection and winning-score screen.
+// choices.h - the choices of the last confirmed side selection and
+// winning-score screen, kept between runs in choices_folder/choices and
+// offered at every side selection and winning-score screen.
 #ifndef CHOICES_H
 #define CHOICES_H
 

@@ -1,4 +1,5 @@
-// desktop.h - the player's desktop, left as it is: no monitor's mode is ever changed.
+// desktop.h - the player's desktop, left as it is: no monitor's mode is ever
+// changed.
 #ifndef DESKTOP_H
 #define DESKTOP_H
 

@@ -1,8 +1,8 @@
-// joystick.h - the game's own joystick driver: six seats, joy[0] .. joy[5], steering the
-// places 3 to 8. A stick (a Linux joystick, jsN in /dev/input or /dev) takes
-// the lowest free seat when it is found, at any screen, and keeps it until
-// it is pulled out, which releases every axis and button of the seat at
-// once. New sticks are looked for twice a second, from poll_joystick.
+// joystick.h - the game's own joystick driver: six seats, joy[0] .. joy[5],
+// steering the places 3 to 8. A stick (a Linux joystick, jsN in /dev/input or
+// /dev) takes the lowest free seat when it is found, at any screen, and keeps
+// it until it is pulled out, which releases every axis and button of the seat
+// at once. New sticks are looked for twice a second, from poll_joystick.
 #ifndef JOYSTICK_H
 #define JOYSTICK_H
 

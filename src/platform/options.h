@@ -1,4 +1,5 @@
-// options.h - the command line: a table of options, each with its line in the usage.
+// options.h - the command line: a table of options, each with its line in the
+// usage.
 #ifndef OPTIONS_H
 #define OPTIONS_H
 

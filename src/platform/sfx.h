@@ -7,7 +7,8 @@
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
-extern Mix_Chunk *sample[10]; // effects 0..3
+enum { SOUND_EFFECTS = 4, MUSIC_PIECES = 2 }; // the only sounds there are
+extern Mix_Chunk *sample[10]; // effects 0 .. SOUND_EFFECTS - 1
 extern Mix_Music *music[10];  // music 0 (title) and 1 (round), played from the pack's memory
 
 // Sees every call below as it is made, device or not (the tests record them

@@ -1,5 +1,5 @@
-// stop.h - sIGTERM, SIGINT, SIGHUP and SIGQUIT end the game from any screen (a thread
-// of their own), by the signal itself.
+// stop.h - SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game from any screen (a
+// thread of their own), by the signal itself.
 #ifndef STOP_H
 #define STOP_H
 

@@ -149,11 +149,9 @@ void BOMB::explode_particle(BITMAP *buffer)
     for (int i = 0; i < PIECES; i++) {
         struct particles &p = particles[i];
         int palpha = explode_count > 20 ? 225 : explode_count * 5;
-        set_trans_blender(255, 255, 255, palpha);
-        trans_sprite(buffer, exparticle, (int)p.xpos + 13, (int)p.ypos + 10);
+        faded_sprite(buffer, exparticle, (int)p.xpos + 13, (int)p.ypos + 10, palpha);
         p.xpos += 4 * p.xspeed;
         p.ypos += 4 * p.yspeed;
-        set_alpha_blender();
     }
 }
 

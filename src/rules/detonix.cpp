@@ -182,12 +182,10 @@ void DETONIX::render(BITMAP *buffer)
             // the ghost rises and fades, two counts a frame
             imagecount++;
             int a = GHOST_END - imagecount;
-            set_trans_blender(255, 255, 255, a < 0 ? 0 : a);
-            trans_sprite(buffer, ghost, (int)(bx - 5), (int)(by - 5));
+            faded_sprite(buffer, ghost, (int)(bx - 5), (int)(by - 5), a < 0 ? 0 : a);
             by -= 2;
             if (imagecount > GHOST_END)
                 dead = true;
-            set_alpha_blender();
         }
     }
 

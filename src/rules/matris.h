@@ -1,4 +1,5 @@
-// matris.h - the arena: 21 columns x 15 rows of 30-pixel cells, indexed [column][row].
+// matris.h - the arena: 21 columns x 15 rows of 30-pixel cells, indexed
+// [column][row].
 #ifndef MATRIS_H
 #define MATRIS_H
 

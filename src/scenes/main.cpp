@@ -16,6 +16,7 @@
 #include "matris.h"
 #include "net_client.h"
 #include "net_host.h"
+#include "pack_layout.h"
 #include "options.h"
 #include "select_scene.h"
 #include "sfx.h"
@@ -394,12 +395,10 @@ void render_menu()
     if (screen_shows(render_menu, state))
         return;
     fill(buffer, background_colour());
-    set_trans_blender(255, 255, 255, q);
-    trans_sprite(buffer, intro[0], 150, y);
-    trans_sprite(buffer, messages[4], 10, 400);
+    faded_sprite(buffer, intro[0], 150, y, q);
+    faded_sprite(buffer, messages[4], 10, 400, q);
     if (prompt)
-        trans_sprite(buffer, messages[3], 210, 275);
-    set_alpha_blender();
+        faded_sprite(buffer, messages[3], 210, 275, q);
     present_frame();
     now_showing(render_menu, state);
 }
@@ -445,6 +444,20 @@ void front_end_loop()
 }
 
 // ---------------------------------------------------------------- start-up
+
+// The pictures the drawing steps may name, in the same order on both sides:
+// the arena picture, the debris' spark and the heading's panel (made alike
+// by host and client), then the image packs in the layout's order.
+void name_pictures()
+{
+    forget_pictures();
+    name_arena(&PR_matris, MAT_W * CELL, MAT_H * CELL);
+    name_picture(exparticle);
+    name_picture(heading_panel());
+    for (const pack_file &p : packs)
+        if (p.kind != SOUND_PACK)
+            name_pack(*p.handle);
+}
 
 int _mangled_main()
 {

@@ -37,6 +37,9 @@ extern time_t (*seed_clock)(time_t *t);
 int _mangled_main();
 void init();
 void deinit();
+// Gives every picture of the packs, and the game's own, its name in the
+// drawing steps; once the packs are loaded, on both sides alike.
+void name_pictures();
 // Round frame (25 ms handler) and the referee.
 void render_ingame();
 void round_frame(); // its drawing, the flame and bonus checks (rules), unpresented
