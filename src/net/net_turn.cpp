@@ -216,18 +216,25 @@ static std::string error_text(int code)
     }
 }
 
+// The request's bytes, under a new transaction id, signed with what the
+// relay has told us (its realm and nonce) once it has.
+static std::vector<uint8_t> signed_request(const turn_relay &r, turn_request &q)
+{
+    draw(q.transaction, 12);
+    q.user = r.user;
+    q.realm = r.realm;
+    q.nonce = r.nonce;
+    q.key = r.key;
+    return stun_encode(q);
+}
+
 // Sends the request until its answer comes (signed with the relay's realm
 // and nonce once known, again with a new nonce when it has gone stale).
 static std::string transact(turn_relay &r, turn_request q, stun_message &answer)
 {
     long end = clock_ms() + TURN_ANSWER_MS;
     for (int tries = 0;; tries++) {
-        draw(q.transaction, 12);
-        q.user = r.user;
-        q.realm = r.realm;
-        q.nonce = r.nonce;
-        q.key = r.key;
-        std::vector<uint8_t> bytes = stun_encode(q);
+        std::vector<uint8_t> bytes = signed_request(r, q);
         bool answered = false;
         while (!answered) {
             long now = clock_ms();
@@ -344,23 +351,13 @@ static void refresh(turn_relay &r, uint32_t lifetime)
     // sent once, unanswered: a lost refresh is sent again at the next turn
     turn_request q = request(REFRESH);
     q.lifetime = lifetime;
-    draw(q.transaction, 12);
-    q.user = r.user;
-    q.realm = r.realm;
-    q.nonce = r.nonce;
-    q.key = r.key;
-    std::vector<uint8_t> bytes = stun_encode(q);
+    std::vector<uint8_t> bytes = signed_request(r, q);
     send(r.socket, bytes.data(), bytes.size(), 0);
     if (lifetime) {
         turn_request b = request(CHANNEL_BIND);
         b.peer = r.peer;
         b.channel = TURN_CHANNEL;
-        draw(b.transaction, 12);
-        b.user = r.user;
-        b.realm = r.realm;
-        b.nonce = r.nonce;
-        b.key = r.key;
-        bytes = stun_encode(b);
+        bytes = signed_request(r, b);
         send(r.socket, bytes.data(), bytes.size(), 0);
     }
 }
