@@ -6,6 +6,7 @@
 //
 // With DETONIX_MAKE_SEEDS=DIR it writes its seeds instead: every kind of
 // message alone, and a host's and a friend's exchanges.
+#include "fuzz_entry.h"
 #include "meet_case.h"
 #include <cstdlib>
 
@@ -75,18 +76,11 @@ static void make_seeds(const char *dir)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (const char *dir = getenv("DETONIX_MAKE_SEEDS")) {
-        make_seeds(dir);
-        std::exit(0);
-    }
+    seeds_if_asked(make_seeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n)
 {
-    if (const char *wrong = meet_case(data, n)) {
-        std::fprintf(stderr, "meet_fuzzer: %s\n", wrong);
-        std::abort();
-    }
-    return 0;
+    return stop_unless_held("meet_fuzzer", meet_case(data, n));
 }

@@ -6,6 +6,7 @@
 //
 // With DETONIX_MAKE_SEEDS=DIR it writes its seeds instead: every message the
 // host sends, the real frames as steps and as messages.
+#include "fuzz_entry.h"
 #include "bomb.h"
 #include "drawing.h"
 #include "layout.h"
@@ -69,18 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::exit(1);
     }
     client_case_setup();
-    if (const char *dir = getenv("DETONIX_MAKE_SEEDS")) {
-        make_seeds(dir);
-        std::exit(0);
-    }
+    seeds_if_asked(make_seeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n)
 {
-    if (const char *wrong = client_case(data, n)) {
-        std::fprintf(stderr, "net_client_fuzzer: %s\n", wrong);
-        std::abort();
-    }
-    return 0;
+    return stop_unless_held("net_client_fuzzer", client_case(data, n));
 }

@@ -6,6 +6,7 @@
 // With DETONIX_MAKE_SEEDS=DIR it writes its seeds instead: what a client
 // sends, from the knock to its controls, as the peer (joined or not) and as
 // a stranger.
+#include "fuzz_entry.h"
 #include "net_case.h"
 #include "net_link.h"
 #include "net_wire.h"
@@ -75,18 +76,11 @@ static void make_seeds(const char *dir)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (const char *dir = getenv("DETONIX_MAKE_SEEDS")) {
-        make_seeds(dir);
-        std::exit(0);
-    }
+    seeds_if_asked(make_seeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n)
 {
-    if (const char *wrong = host_case(data, n)) {
-        std::fprintf(stderr, "net_host_fuzzer: %s\n", wrong);
-        std::abort();
-    }
-    return 0;
+    return stop_unless_held("net_host_fuzzer", host_case(data, n));
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "fuzz_entry.h"
 #include "net_turn.h"
 
 static void check(bool ok, const char *what)
@@ -55,10 +56,7 @@ static void make_seeds(const char *dir)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (const char *dir = std::getenv("DETONIX_MAKE_SEEDS")) {
-        make_seeds(dir);
-        std::exit(0);
-    }
+    seeds_if_asked(make_seeds);
     return 0;
 }
 
