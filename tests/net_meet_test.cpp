@@ -198,7 +198,7 @@ TEST(Host, AnswersProbesAndHearsOnlyItsMeetingPoint)
     ASSERT_NE(link, nullptr);
     snprintf(meet_server, sizeof meet_server, "127.0.0.1:%u", meet.port);
     std::string why;
-    ASSERT_TRUE(meet_host_start(link, why)) << why;
+    ASSERT_TRUE(meet_host_start(why)) << why;
 
     wire_writer w;
     encode_probe(w, false, 77);

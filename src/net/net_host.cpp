@@ -131,13 +131,6 @@ static peer_state *state_of(ENetPeer *peer)
     return i < PEERS ? &peers[i] : NULL;
 }
 
-static std::string where(const ENetAddress &a)
-{
-    char ip[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &a.host, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(a.port);
-}
-
 // One line on standard output: joins, leaves, refusals.
 static void note(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static void note(const char *format, ...)
@@ -154,7 +147,7 @@ static void let_go(peer_state &p, const char *why)
 {
     if (p.joined) {
         free_remote_seat(p.seat);
-        note("Place %d left: %s (%s)", place_of_seat(p.seat), where(p.peer->address).c_str(), why);
+        note("Place %d left: %s (%s)", place_of_seat(p.seat), address_text(p.peer->address).c_str(), why);
     }
     if (p.peer)
         gate_joined(p.peer, false);
@@ -175,7 +168,7 @@ static const char *refusal_text(int why)
 static void refuse(peer_state &p, int why)
 {
     p.refused = true;
-    note("Refused a join from %s: %s", where(p.peer->address).c_str(), refusal_text(why));
+    note("Refused a join from %s: %s", address_text(p.peer->address).c_str(), refusal_text(why));
     if (!gate_wrong_code(p.peer->address.host)) {
         enet_peer_reset(p.peer); // ignored from now on: told nothing more
         p = peer_state();
@@ -212,7 +205,7 @@ static void joining(peer_state &p, const uint8_t *data, size_t n)
     p.seen = 0;
     p.sent = 0;
     gate_joined(p.peer, true);
-    note("Place %d joined: %s", place_of_seat(seat), where(p.peer->address).c_str());
+    note("Place %d joined: %s", place_of_seat(seat), address_text(p.peer->address).c_str());
     wire_writer w;
     encode_welcome(w, seat);
     send_to(p.peer, CHANNEL_SURE, w);
@@ -337,7 +330,7 @@ static void send_away(int place)
         free_remote_seat(p.seat);
         gate_joined(p.peer, false);
         gate_ban(p.peer->address.host);
-        note("Place %d left: %s (sent away)", place, where(p.peer->address).c_str());
+        note("Place %d left: %s (sent away)", place, address_text(p.peer->address).c_str());
         wire_writer w;
         encode_refuse(w, REFUSED_AWAY);
         send_to(p.peer, CHANNEL_SURE, w);
@@ -503,7 +496,7 @@ bool start_hosting()
     set_host_banner(here[0].c_str(), host_port, host_code);
     if (meet_server[0]) {
         std::string why;
-        if (meet_host_start(port_link, why))
+        if (meet_host_start(why))
             gate_side_door = meet_host_datagram;
         else
             std::fprintf(stderr, "detonix: no invite: %s\n", why.c_str());

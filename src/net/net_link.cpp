@@ -1,6 +1,7 @@
 // net_link.cpp - the transport: one UDP port through ENet, with two
 // channels (one reliable and ordered, one unreliable and sequenced).
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +16,13 @@ long net_clock()
     return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::string address_text(const ENetAddress &a)
+{
+    char ip[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &a.host, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
 }
 
 bool net_start()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "net_wire.h"
 
 typedef struct _ENetHost ENetHost;
@@ -13,6 +14,7 @@ typedef struct _ENetAddress ENetAddress;
 enum { NET_DEFAULT_PORT = 24380, CHANNEL_SURE = 0, CHANNEL_FAST = 1, NET_CHANNELS = 2 };
 
 long net_clock(); // milliseconds, from an arbitrary start, never going back
+std::string address_text(const ENetAddress &a); // "192.168.1.20:24380"
 bool net_start();                                           // ENet, once
 ENetHost *open_port(int port, int peers, size_t most_packet); // a host's port
 ENetHost *open_link(size_t most_packet);                    // a client's end

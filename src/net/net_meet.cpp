@@ -143,13 +143,6 @@ static int own_lans(ENetHost *link, meet_address *lans)
     return n;
 }
 
-static std::string shown_address(const ENetAddress &a)
-{
-    char ip[32];
-    enet_address_get_host_ip(&a, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(a.port);
-}
-
 // ------------------------------------------------------------------ the host
 
 static ENetAddress meet_at;
@@ -170,13 +163,12 @@ struct target {
 static target targets[PUNCH_TARGETS * (MEET_MOST_LANS + 2)];
 static long probed_at;
 
-bool meet_host_start(ENetHost *link, std::string &why)
+bool meet_host_start(std::string &why)
 {
     if (!resolve(meet_at, meet_shown)) {
         why = "the meeting point " + std::string(meet_server) + " cannot be found";
         return false;
     }
-    (void)link;
     meeting = true;
     cookie = invite = 0;
     nonce = draw32();
@@ -456,5 +448,5 @@ std::string meet_find_path(ENetHost *link, uint64_t wanted, meet_path &path, tur
         path.took_ms = net_clock() - started;
         return "";
     }
-    return "The host does not answer through the relay:\n" + shown_address(to_enet(found.seen));
+    return "The host does not answer through the relay:\n" + address_text(to_enet(found.seen));
 }

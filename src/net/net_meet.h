@@ -34,7 +34,7 @@ void find_meet_server(const std::string &settings_folder);
 // --- the host, on its network thread (start and stop on the main thread)
 
 // Resolves the meeting point; false, with why, when it cannot be.
-bool meet_host_start(ENetHost *link, std::string &why);
+bool meet_host_start(std::string &why);
 void meet_host_tick(ENetHost *link, long now);
 // A datagram outside ENet from the gate: a probe (answered) or the meeting
 // point's; false when it is neither.
