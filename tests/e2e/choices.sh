@@ -22,6 +22,8 @@ marker_at() {
 # same_box A B X Y W H: the two screenshots show the same in the buffer box
 same_box() {
     local diff
+    developed "$1"
+    developed "$2"
     diff=$(compare -metric AE -crop "$(screen_box "$3" "$4" "$5" "$6")" \
         "$SHOTS/$1.png" "$SHOTS/$2.png" null: 2>&1 || true)
     WHY="$1 and $2 differ in $diff pixels at ($3, $4)"

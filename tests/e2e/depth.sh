@@ -17,6 +17,7 @@ at() {
 }
 # raw NAME OUT: the screenshot's bytes, red, green, blue, one a line
 raw() {
+    developed "$1"
     convert "$SHOTS/$1.png" -depth 8 "rgb:$WORK/raw.rgb" &&
         [ "$(wc -c <"$WORK/raw.rgb")" -eq $((1024 * 768 * 3)) ] ||
         fail "cannot read the pixels of $1"

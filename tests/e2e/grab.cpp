@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
+#include <vector>
 
 // One colour channel of a pixel, from its mask, scaled to 0..255.
 struct Channel {
@@ -62,12 +63,23 @@ int main(int argc, char **argv)
     }
     const Channel r(img->red_mask), g(img->green_mask), b(img->blue_mask);
     std::fprintf(out, "P6\n%d %d\n255\n", img->width, img->height);
-    for (int row = 0; row < img->height; row++)
+    // a row at a time; the pixels of a 32-bit screen read straight from the
+    // image's bytes (XGetPixel takes a call for each), any other through it
+    const bool plain = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
+    std::vector<unsigned char> line((size_t)img->width * 3);
+    for (int row = 0; row < img->height; row++) {
+        const unsigned char *at = (const unsigned char *)img->data + (size_t)row * img->bytes_per_line;
         for (int column = 0; column < img->width; column++) {
-            unsigned long px = XGetPixel(img, column, row);
-            unsigned char rgb[3] = {r.of(px), g.of(px), b.of(px)};
-            std::fwrite(rgb, 1, 3, out);
+            unsigned long px = plain ? (unsigned long)at[4 * column] | (unsigned long)at[4 * column + 1] << 8 |
+                                           (unsigned long)at[4 * column + 2] << 16 |
+                                           (unsigned long)at[4 * column + 3] << 24
+                                     : XGetPixel(img, column, row);
+            line[3 * column] = r.of(px);
+            line[3 * column + 1] = g.of(px);
+            line[3 * column + 2] = b.of(px);
         }
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
     bool ok = std::fclose(out) == 0;
     XDestroyImage(img);
     XCloseDisplay(d);
