@@ -29,14 +29,14 @@ class SideSelection : public testing::Test {
 protected:
     void SetUp() override
     {
-        release_all_inputs();
+        release_controls();
         prepare_select_scene();
         quitscene = false;
         screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
-        release_all_inputs();
+        release_controls();
         quitscene = false;
     }
     // One tick of the scene; true when it ended the scene.
@@ -48,7 +48,7 @@ protected:
     // A fresh roster, every control released and the function-key latch open.
     static void fresh_roster()
     {
-        release_all_inputs();
+        release_controls();
         tick();
         prepare_select_scene();
     }
@@ -267,7 +267,7 @@ TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        release_all_inputs();
+        release_controls();
         for (int i = 0; i < 8; i++)
             kept_choices.side[i] = c.kept[i];
         c.hold(); // from the title on
@@ -277,7 +277,7 @@ TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
         EXPECT_FALSE(playertypes[7]) << "nothing was confirmed";
         for (int i = 0; i < 8; i++)
             EXPECT_EQ(player[i], c.kept[i]) << "slot " << i;
-        release_all_inputs();
+        release_controls();
         EXPECT_FALSE(tick()) << "let go";
         c.hold();
         int ended = 0;
@@ -300,7 +300,7 @@ TEST_F(SideSelection, ConfirmationAfterTheTitlesKeyWasLetGo)
     key[KEY_ENTER] = 1;
     EXPECT_TRUE(tick()) << "a press of its own";
 
-    release_all_inputs();
+    release_controls();
     key[KEY_ENTER] = 1;
     prepare_select_scene();
     key[KEY_RIGHT] = 1;
