@@ -45,6 +45,15 @@ protected:
         side_select_scene();
         return quitscene;
     }
+    // The tick (from 1) in which the scene ended, 0 when it did not end in
+    // `most` ticks.
+    static int tick_that_ends(int most)
+    {
+        for (int t = 1; t <= most; t++)
+            if (tick())
+                return t;
+        return 0;
+    }
     // A fresh roster, every control released and the function-key latch open.
     static void fresh_roster()
     {
@@ -198,10 +207,7 @@ TEST_F(SideSelection, ConfirmationNeedsTwoParticipants)
             playertypes[i] = c.computers[i];
         }
         c.hold();
-        int ended = 0;
-        for (int t = 1; t <= 40 && !ended; t++)
-            if (tick())
-                ended = t;
+        int ended = tick_that_ends(40);
         EXPECT_EQ(ended, c.ends);
         EXPECT_EQ(playertypes[7], c.slot7_computer || c.computers[7]);
         if (ended) {
@@ -280,11 +286,7 @@ TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
         release_controls();
         EXPECT_FALSE(tick()) << "let go";
         c.hold();
-        int ended = 0;
-        for (int t = 1; t <= 10 && !ended; t++)
-            if (tick())
-                ended = t;
-        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(tick_that_ends(10), c.ends);
         EXPECT_EQ(playertypes[7], c.slot7_computer);
     }
 }
