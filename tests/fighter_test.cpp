@@ -149,6 +149,15 @@ protected:
         f.render(buffer);
         return PaintedFrames::which(pixel(buffer, (int)f.bx, (int)f.by));
     }
+    // `n` control ticks, four move ticks after each (as many as fit in its 30 ms)
+    void control_ticks(int n)
+    {
+        for (int t = 0; t < n; t++) {
+            keyboard();
+            for (int m = 0; m < 4; m++)
+                moveeffect();
+        }
+    }
     DETONIX &f = detonix[0];
     PaintedFrames frames;
 };
@@ -252,11 +261,7 @@ TEST_F(Fighters, UpAndRightHeldWithTheCellAboveBlockedGoesNowhere)
     matris[5][4] = 1;
     key[KEY_W] = 1;
     key[KEY_D] = 1;
-    for (int t = 0; t < 10; t++) {
-        keyboard();
-        for (int m = 0; m < 4; m++)
-            moveeffect();
-    }
+    control_ticks(10);
     EXPECT_EQ(f.xr, 5);
     EXPECT_EQ(f.yr, 5);
     EXPECT_EQ(f.bx, 150.0);
@@ -290,11 +295,7 @@ TEST_F(Fighters, HeldBombControlLaysOneBomb)
     f.status.maxbomb = 3;
     key[KEY_RCONTROL] = 1;
     key[KEY_RIGHT] = 1;
-    for (int t = 0; t < 40; t++) {
-        keyboard();
-        for (int m = 0; m < 4; m++)
-            moveeffect();
-    }
+    control_ticks(40);
     key[KEY_RIGHT] = 0;
     ASSERT_GE(f.xr, 6);
     EXPECT_EQ(f.status.currentbomb, 1);

@@ -8,22 +8,6 @@
 #include "harness.h"
 #include "loader.h"
 
-// Lets go of every key, stick direction and joystick button.
-inline void release_all_inputs()
-{
-    for (int k = 0; k < KEY_MAX; k++)
-        key[k] = 0;
-    for (int j = 0; j < MAX_JOYSTICKS; j++) {
-        for (int s = 0; s < MAX_JOYSTICK_STICKS; s++)
-            for (int a = 0; a < MAX_JOYSTICK_AXIS; a++) {
-                joy[j].stick[s].axis[a].pos = 0;
-                joy[j].stick[s].axis[a].d1 = joy[j].stick[s].axis[a].d2 = 0;
-            }
-        for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
-            joy[j].button[b].b = 0;
-    }
-}
-
 // Puts an opaque one-colour picture in place of an image global while it
 // lives; the colour then marks every place the game drew that image.
 class SolidSprite {

@@ -266,17 +266,7 @@ void restore_fresh_state()
     sound_heard = NULL;
     quitscene = quitmaster = quitall = false;
     wantleft = wantright = wantup = wantdown = false;
-    for (int k = 0; k < KEY_MAX; k++)
-        key[k] = 0;
-    for (int j = 0; j < MAX_JOYSTICKS; j++) {
-        for (int st = 0; st < MAX_JOYSTICK_STICKS; st++)
-            for (int a = 0; a < MAX_JOYSTICK_AXIS; a++) {
-                joy[j].stick[st].axis[a].pos = 0;
-                joy[j].stick[st].axis[a].d1 = joy[j].stick[st].axis[a].d2 = 0;
-            }
-        for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
-            joy[j].button[b].b = 0;
-    }
+    release_controls();
     clear_bitmap(buffer);
     clear_bitmap(screen);
     screen_cleared();

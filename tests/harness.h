@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "headless.h"
 #include "layout.h"
 #include "main.h"
 

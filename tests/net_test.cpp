@@ -595,7 +595,7 @@ class NetHost : public testing::Test {
 protected:
     void SetUp() override
     {
-        release_all_inputs();
+        release_controls();
         ASSERT_TRUE(install_sticks()); // seats read as the game reads them
         name_pictures();
         host_port = 0; // any free port
@@ -607,7 +607,7 @@ protected:
         stop_hosting();
         host_code[0] = 0;
         host_port = NET_DEFAULT_PORT;
-        release_all_inputs();
+        release_controls();
     }
 };
 

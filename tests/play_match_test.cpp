@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +43,16 @@ protected:
         winingscore = saved_score;
         RoundTest::TearDown();
     }
+    // A hook for the main thread's pauses that counts the round cards (their
+    // 2.5 s) in `cards` and tells `at_card` each card's number, from 1.
+    std::function<void(unsigned)> at_cards(std::function<void(int)> at_card)
+    {
+        return [this, at_card](unsigned ms) {
+            if (ms == 2500)
+                at_card(++cards);
+        };
+    }
+    int cards = 0;
     int saved_score;
     ThreadTimer timer;
 };
@@ -54,13 +65,12 @@ TEST_F(PlayMatch, EscAbandonsTheMatchWithoutScoring)
     detonix[0].myscore = 2; // left from an earlier match
     detonix[1].myscore = 1;
     SoundRecorder sounds;
-    int cards = 0;
-    WaitRecorder rec([&](unsigned ms) {
-        if (ms == 2500 && cards++ == 0) {
+    WaitRecorder rec(at_cards([&](int card) {
+        if (card == 1) {
             EXPECT_EQ(detonix[0].myscore + detonix[1].myscore, 0) << "scores reset first";
             key[KEY_ESC] = 1;
         }
-    });
+    }));
     play_match();
     key[KEY_ESC] = 0;
     EXPECT_EQ(rec.waits, std::vector<unsigned>({2500})) << "the round card and nothing after";
@@ -77,15 +87,12 @@ TEST_F(PlayMatch, RoundWonAtTheWinningScoreEndsTheMatch)
 {
     winingscore = 1;
     SoundRecorder sounds;
-    int cards = 0;
-    WaitRecorder rec([&](unsigned ms) {
-        if (ms != 2500)
-            return;
-        if (cards++ == 0) // fighter 1 stands in flames in the first frame
+    WaitRecorder rec(at_cards([&](int card) {
+        if (card == 1) // fighter 1 stands in flames in the first frame
             burnedmatris[detonix[1].xr][detonix[1].yr] = true;
         else // a second round: the match did not end; leave it
             key[KEY_ESC] = 1;
-    });
+    }));
     play_match();
     key[KEY_ESC] = 0;
     std::vector<unsigned> expected = {2500, 100};
@@ -104,20 +111,16 @@ TEST_F(PlayMatch, CardsAndCelebrationsBetweenRounds)
 {
     winingscore = 2;
     SoundRecorder sounds;
-    int cards = 0;
-    WaitRecorder rec([&](unsigned ms) {
-        if (ms != 2500)
-            return;
-        cards++;
-        if (cards == 1) { // both in flames: nobody wins
+    WaitRecorder rec(at_cards([](int card) {
+        if (card == 1) { // both in flames: nobody wins
             burnedmatris[detonix[0].xr][detonix[0].yr] = true;
             burnedmatris[detonix[1].xr][detonix[1].yr] = true;
-        } else if (cards == 2) {
+        } else if (card == 2) {
             burnedmatris[detonix[1].xr][detonix[1].yr] = true;
         } else {
             key[KEY_ESC] = 1;
         }
-    });
+    }));
     play_match();
     key[KEY_ESC] = 0;
     std::vector<unsigned> expected = {2500, 1000, 2500};

@@ -29,6 +29,16 @@ void line_up(const char *roster)
 
 void burn_cell_of(int slot) { burnedmatris[detonix[slot].xr][detonix[slot].yr] = true; }
 
+// Two people alone in the roster, far apart: fighter 0 (returned) at (3, 1)
+// on the top row, fighter 1 in the opposite corner at (19, 13).
+DETONIX &far_apart()
+{
+    empty_slots();
+    DETONIX &f = place(0, 3, 1, false);
+    place(1, 19, 13, false);
+    return f;
+}
+
 // Whole rounds frame by frame: flames set on the fighters' cells at given
 // frames, ESC held from a given frame. A fighter hit in phase 0 is out 125
 // frames later, so a hit in frame 1 ends its sequence in frame 126.
@@ -120,9 +130,7 @@ TEST_F(Referee, BonusesAreTakenAndCappedAtTheNextDraw)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         build_arena(FLOOR, true);
-        empty_slots();
-        DETONIX &f = place(0, 3, 1, false);
-        place(1, 19, 13, false);
+        DETONIX &f = far_apart();
         f.status.maxbomb = row.maxbomb;
         f.status.bombskill = row.bombskill;
         f.status.moveskill = row.moveskill;
@@ -194,9 +202,7 @@ TEST_F(Referee, StepIntoFlamesIsDeadlyStepOutIsNot)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        empty_slots();
-        DETONIX &f = place(0, 3, 1, false);
-        place(1, 19, 13, false);
+        DETONIX &f = far_apart();
         key[KEY_RIGHT] = row.step;
         keyboard();
         key[KEY_RIGHT] = 0;
@@ -225,9 +231,7 @@ TEST_F(Referee, BombOfAFighterWhoIsOutStaysFrozen)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         build_arena(FLOOR, true);
-        empty_slots();
-        DETONIX &f = place(0, 3, 1, false);
-        place(1, 19, 13, false);
+        DETONIX &f = far_apart();
         press_bomb(f);
         ASSERT_EQ(matris[3][1], BOMBED);
         burn_cell_of(0);

@@ -29,14 +29,14 @@ class SideSelection : public testing::Test {
 protected:
     void SetUp() override
     {
-        release_all_inputs();
+        release_controls();
         prepare_select_scene();
         quitscene = false;
         screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
-        release_all_inputs();
+        release_controls();
         quitscene = false;
     }
     // One tick of the scene; true when it ended the scene.
@@ -45,10 +45,19 @@ protected:
         side_select_scene();
         return quitscene;
     }
+    // The tick (from 1) in which the scene ended, 0 when it did not end in
+    // `most` ticks.
+    static int tick_that_ends(int most)
+    {
+        for (int t = 1; t <= most; t++)
+            if (tick())
+                return t;
+        return 0;
+    }
     // A fresh roster, every control released and the function-key latch open.
     static void fresh_roster()
     {
-        release_all_inputs();
+        release_controls();
         tick();
         prepare_select_scene();
     }
@@ -198,10 +207,7 @@ TEST_F(SideSelection, ConfirmationNeedsTwoParticipants)
             playertypes[i] = c.computers[i];
         }
         c.hold();
-        int ended = 0;
-        for (int t = 1; t <= 40 && !ended; t++)
-            if (tick())
-                ended = t;
+        int ended = tick_that_ends(40);
         EXPECT_EQ(ended, c.ends);
         EXPECT_EQ(playertypes[7], c.slot7_computer || c.computers[7]);
         if (ended) {
@@ -267,7 +273,7 @@ TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        release_all_inputs();
+        release_controls();
         for (int i = 0; i < 8; i++)
             kept_choices.side[i] = c.kept[i];
         c.hold(); // from the title on
@@ -277,14 +283,10 @@ TEST_F(SideSelection, ConfirmationHeldSinceTheTitleWaitsForARelease)
         EXPECT_FALSE(playertypes[7]) << "nothing was confirmed";
         for (int i = 0; i < 8; i++)
             EXPECT_EQ(player[i], c.kept[i]) << "slot " << i;
-        release_all_inputs();
+        release_controls();
         EXPECT_FALSE(tick()) << "let go";
         c.hold();
-        int ended = 0;
-        for (int t = 1; t <= 10 && !ended; t++)
-            if (tick())
-                ended = t;
-        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(tick_that_ends(10), c.ends);
         EXPECT_EQ(playertypes[7], c.slot7_computer);
     }
 }
@@ -300,7 +302,7 @@ TEST_F(SideSelection, ConfirmationAfterTheTitlesKeyWasLetGo)
     key[KEY_ENTER] = 1;
     EXPECT_TRUE(tick()) << "a press of its own";
 
-    release_all_inputs();
+    release_controls();
     key[KEY_ENTER] = 1;
     prepare_select_scene();
     key[KEY_RIGHT] = 1;

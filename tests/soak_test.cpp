@@ -48,18 +48,6 @@ struct RandomPerson {
     }
 };
 
-void release_everything()
-{
-    release_keys();
-    for (int j = 0; j < MAX_JOYSTICKS; j++) {
-        for (int s = 0; s < MAX_JOYSTICK_STICKS; s++)
-            for (int a = 0; a < MAX_JOYSTICK_AXIS; a++)
-                joy[j].stick[s].axis[a].d1 = joy[j].stick[s].axis[a].d2 = 0;
-        for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
-            joy[j].button[b].b = 0;
-    }
-}
-
 // A roster the side selection accepts: slot 0 a person or empty, the others
 // a person, a computer or empty; people on distinct sides; at least two
 // people, or one person and a computer.
@@ -106,7 +94,7 @@ protected:
         winingscore = saved.winingscore;
         scrW = saved.w;
         scrH = saved.h;
-        release_everything();
+        release_controls();
         RoundTest::TearDown();
     }
     struct {
@@ -150,7 +138,7 @@ void soak_round(RoundDriver &driver, unsigned seed, Tallies &tally)
     };
     bool decided = driver.play_round();
     driver.before_keyboard = nullptr;
-    release_everything();
+    release_controls();
     if (decided)
         finish_round();
 }

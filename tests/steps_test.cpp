@@ -106,7 +106,7 @@ TEST_F(Steps, EveryFrameOfAFrontEndAndAMatchIsDrawnAgainPixelForPixel)
         key[KEY_F1] = tick == 15;
         side_select_scene();
     }
-    release_all_inputs();
+    release_controls();
 
     // the winning score, raised twice, then confirmed: the screen cleared
     size_t before_score = frames.size();
@@ -120,7 +120,7 @@ TEST_F(Steps, EveryFrameOfAFrontEndAndAMatchIsDrawnAgainPixelForPixel)
             key[KEY_ENTER] = shown == 4;
         });
         select_winingscore();
-        release_all_inputs();
+        release_controls();
     }
     ASSERT_GE(frames.size(), before_score + 5);
     EXPECT_EQ(frames.back().steps.size(), 4u) << "the last: the screen cleared";

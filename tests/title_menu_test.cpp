@@ -16,14 +16,14 @@ class TitleMenu : public testing::Test {
 protected:
     void SetUp() override
     {
-        release_all_inputs();
+        release_controls();
         quitscene = false;
         quitall = false;
         screen_cleared(); // another screen showed last: the first tick draws it all
     }
     void TearDown() override
     {
-        release_all_inputs();
+        release_controls();
         quitscene = false;
         quitall = false;
     }

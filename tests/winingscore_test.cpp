@@ -56,7 +56,7 @@ class WiningScore : public testing::Test {
 protected:
     void SetUp() override
     {
-        release_all_inputs();
+        release_controls();
         prepare_select_scene(); // the score opens on 3
         randompos = false;
         frames_done = frames_allowed = 0;
@@ -76,14 +76,14 @@ protected:
                 frames_allowed = INT_MAX;
             }
             gate_moved.notify_all();
-            release_all_inputs();
+            release_controls();
             for (int n = 0; !finished; n++) {
                 key[KEY_ENTER] = n % 2;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             scene.join();
         }
-        release_all_inputs();
+        release_controls();
         wait_ms = saved_wait;
     }
 
@@ -238,7 +238,7 @@ TEST_F(WiningScore, ScoreStepsAndWraps)
         ASSERT_TRUE(next_frame());
         EXPECT_EQ(winingscore, s.after);
         EXPECT_FALSE(randompos);
-        release_all_inputs();
+        release_controls();
     }
 
     // held: one step per frame; each frame shows the score before its input
@@ -269,7 +269,7 @@ TEST_F(WiningScore, UpAndDownSwitchItemsAndRightFlipsThePosition)
         settle();
         EXPECT_EQ(frames(), n - 1) << "the screen goes on while the key is held";
         EXPECT_EQ(pixel(screen, 500, 400), SENTINEL);
-        release_all_inputs();
+        release_controls();
         ASSERT_TRUE(frame_shown(n));
         EXPECT_TRUE(screen_shows_buffer());
         ASSERT_TRUE(next_frame()); // drawn with the new selection
@@ -294,7 +294,7 @@ TEST_F(WiningScore, UpAndDownSwitchItemsAndRightFlipsThePosition)
         const char *shown = mode[f] ? "Random" : "Regular";
         EXPECT_TRUE(text_at(buffer, 275, 240, shown, VALUE)) << "frame " << f;
     }
-    release_all_inputs();
+    release_controls();
 
     struct Step {
         const char *what;
@@ -314,7 +314,7 @@ TEST_F(WiningScore, UpAndDownSwitchItemsAndRightFlipsThePosition)
             hold();
         ASSERT_TRUE(next_frame());
         EXPECT_EQ(randompos, before != s.flips);
-        release_all_inputs();
+        release_controls();
     }
     EXPECT_EQ(winingscore, 3);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 #include "drawing.h"
+#include "headless.h"
 #include "inputs.h"
 #include "loader.h"
 #include "main.h"
@@ -50,19 +51,6 @@ void pause_hook(unsigned ms)
         on_wait(ms);
 }
 
-void release_all()
-{
-    for (int k = 0; k < KEY_MAX; k++)
-        key[k] = 0;
-    for (int j = 0; j < MAX_JOYSTICKS; j++) {
-        for (int s = 0; s < MAX_JOYSTICK_STICKS; s++)
-            for (int a = 0; a < MAX_JOYSTICK_AXIS; a++)
-                joy[j].stick[s].axis[a].d1 = joy[j].stick[s].axis[a].d2 = 0;
-        for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
-            joy[j].button[b].b = 0;
-    }
-}
-
 // ------------------------------------------------------------- front end
 
 void title_menu()
@@ -83,7 +71,7 @@ void side_selection()
     // side slot 0 holds to pink; F1 makes slot 7 a computer player; slots 4
     // to 6 stay without a side
     for (int tick = 0; tick < 6; tick++) {
-        release_all();
+        release_controls();
         key[KEY_LEFT] = tick < 3;
         key[KEY_D] = tick < 1;
         joy[0].stick[0].axis[0].d2 = tick < 2;
@@ -91,13 +79,13 @@ void side_selection()
         key[KEY_F1] = tick == 2;
         side_select_scene();
     }
-    release_all();
+    release_controls();
     side_select_scene();
     take("side_selection");
     // ENTER: the roster is taken for the match
     key[KEY_ENTER] = 1;
     side_select_scene();
-    release_all();
+    release_controls();
 }
 
 // The side selection as a network client in place 3 shows it: the host's
@@ -118,13 +106,13 @@ void client_side_selection()
     mi = 3;
     mx = 6;
     for (int tick = 0; tick < 3; tick++) {
-        release_all();
+        release_controls();
         key[KEY_LEFT] = tick < 3;
         joy[0].stick[0].axis[0].d2 = tick < 2;
         joy[1].stick[0].axis[0].d1 = tick < 1;
         side_select_scene();
     }
-    release_all();
+    release_controls();
     side_select_scene();
     recording_steps = false;
     frame_steps_out = nullptr;
@@ -161,7 +149,7 @@ void winning_score()
     };
     key[KEY_RIGHT] = 1;
     select_winingscore();
-    release_all();
+    release_controls();
     on_wait = nullptr;
 }
 
@@ -274,7 +262,7 @@ void round_in_progress()
         key[KEY_RIGHT] = n >= T - 14; // slot 0 walks along row 11
         frame(n);
     }
-    release_all();
+    release_controls();
     take("round");
 }
 
@@ -320,14 +308,7 @@ int main(int argc, char **argv)
     }
     out_dir = argv[1];
     const char *data_dir = argc == 3 ? argv[2] : DATA_DIR;
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    // the pixel order of the game on an X display, so every blend comes out
-    // as it does there
-    _rgb_r_shift_32 = 16;
-    _rgb_g_shift_32 = 8;
-    _rgb_b_shift_32 = 0;
-    _rgb_a_shift_32 = 24;
-    set_color_depth(32);
+    start_as_on_x();
     make_back_buffers();
     screen = create_bitmap(scrW, scrH);
     char cwd[4096];

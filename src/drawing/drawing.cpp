@@ -351,12 +351,16 @@ static uint64_t shown_state;
 void set_memory_depth()
 {
     set_color_depth(32);
-    if (bitmap_color_depth(screen) != 32) {
-        _rgb_r_shift_32 = 16;
-        _rgb_g_shift_32 = 8;
-        _rgb_b_shift_32 = 0;
-        _rgb_a_shift_32 = 24;
-    }
+    if (bitmap_color_depth(screen) != 32)
+        set_x_channel_order();
+}
+
+void set_x_channel_order()
+{
+    _rgb_r_shift_32 = 16;
+    _rgb_g_shift_32 = 8;
+    _rgb_b_shift_32 = 0;
+    _rgb_a_shift_32 = 24;
 }
 
 void screen_cleared()

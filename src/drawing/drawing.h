@@ -150,5 +150,9 @@ void now_showing(scene_handler scene, uint64_t state); // after the scene's pres
 // in memory is 32-bit from then on, its channels in the order of a 32-bit
 // desktop's whatever the screen's, so the blends come out as they do there.
 void set_memory_depth();
+// The channels of a 32-bit picture in a 32-bit X desktop's order (red, green,
+// blue from the high byte down); set_memory_depth's order, and the headless
+// tools' (headless.h).
+void set_x_channel_order();
 
 #endif

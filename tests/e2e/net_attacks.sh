@@ -12,12 +12,7 @@
 start_host
 start_client client --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
-press Return 120
-wait_for select 5 side_selection_open
-take_side 2 on_client press Right 60
-take_side 0 press Left 60
-sides_to_round
-on_client wait_for client_arena 5 arena_up
+client_to_round client
 rss() { awk '/VmRSS/ { print $2 }' "/proc/$GAME_PID/status"; }
 before=$(rss)
 

@@ -7,19 +7,11 @@
 
 start_host
 
-# client_to_round NAME: a client joins, takes place 3 and the match starts
-client_to_round() {
+# joins_round NAME: a client joins, takes place 3 and the match starts
+joins_round() {
     start_client "$1" --join "127.0.0.1:$PORT" --code K7Q2X9AB
     on_client wait_for "$1_title" 15 title_prompt
-    press Return 120
-    wait_for select 5 side_selection_open
-    take_side 2 on_client press Right 60
-    take_side 0 press Left 60
-    press Return 120
-    wait_for score 5 score_screen
-    press Return 200
-    wait_for arena 10 arena_up
-    on_client wait_for "$1_arena" 5 arena_up
+    client_to_round "$1"
 }
 fighter_at() { skin_x "$1" 0 385 630 "$FIGHTER_H"; }
 
@@ -45,7 +37,7 @@ client_ends_alone() {
 }
 
 note "a client killed while its player holds left: its fighter stops"
-client_to_round first
+joins_round first
 shot start
 start_x=$(fighter_at start)
 on_client xdotool keydown Left
@@ -73,7 +65,7 @@ packs_in
 start_game
 host_port
 wait_for title 15 title_prompt
-client_to_round second
+joins_round second
 kill -9 "$GAME_PID"
 GAME_PID=""
 client_ends_alone second "was killed"

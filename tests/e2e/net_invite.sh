@@ -85,20 +85,8 @@ joins_and_plays() {
     note "$1: the title in $(( $(now_ms) - began )) ms: $(grep '^Found' "$WORK/$1.out")"
     grep -q "^Found the host of $INVITE through $2 in [0-9]* ms\$" "$WORK/$1.out" ||
         fail "$1: not through $2: $(cat "$WORK/$1.out")"
-    press Return 120
-    wait_for "$1_select" 5 side_selection_open
-    take_side 2 on_client press Right 60
-    take_side 0 press Left 60
-    sides_to_round
-    on_client wait_for "$1_arena" 5 arena_up
-    on_client shot "$1_start"
-    start_x=$(client_fighter_x "$1_start")
-    [ "$start_x" -gt 0 ] || fail "$1: the client's fighter is not on its screen"
-    on_client press Left 150
-    wait_for "$1_walked" 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"
-    on_client press Control_R 150
-    fighter_gone() { between 0 0 count "$1" "$SKIN" 300 385 330 "$FIGHTER_H"; }
-    wait_for "$1_caught" 8 fighter_gone
+    client_to_round "$1"
+    client_caught_by_own_bomb "$1"
     kill "$CLIENT_PID" 2>/dev/null || true
     press Escape 200
     wait_for "$1_title_again" 10 title_prompt

@@ -21,15 +21,8 @@ note "a client joins at the title and shows it"
 start_client client --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client wait_for client_title 15 title_prompt
 grep -q "joystick place 3" "$WORK/client.out" || fail "the client took no seat: $(cat "$WORK/client.out")"
-# shellcheck disable=SC2086
-same_on_both title $KEYS_LINE $PLACE_LINE_TITLE
-
-note "the client's own lines: its keys and its place, under the banner, on its screen alone"
-# shellcheck disable=SC2086
-{ blue client_title 400 5000 $KEYS_LINE && blue client_title 150 2000 $PLACE_LINE_TITLE; } ||
-    fail "no lines of the client's own on its title: $WHY"
-# shellcheck disable=SC2086
-blue host_title 0 0 0 51 320 32 || fail "the client's lines on the host's title: $WHY"
+note "the host's title on the client, with its own lines: its keys and its place, under the banner, on its screen alone"
+client_lines_on_title 400 5000 150 2000
 
 note "the client's right Ctrl (its fourth button) passes the title"
 on_client press Control_R 150
@@ -86,8 +79,7 @@ wait_for host_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"
 
 note "it lays a bomb where it stands and is caught: the host's player wins"
 on_client press Control_R 150
-fighter_gone() { between 0 0 count "$1" "$SKIN" 300 385 330 "$FIGHTER_H"; }
-on_client wait_for client_caught 8 fighter_gone
+on_client wait_for client_caught 8 client_fighter_gone
 wait_for won 10 between_rounds
 on_client wait_for client_won 5 between_rounds
 

@@ -71,20 +71,8 @@ grep -q "^Players on this network join with: detonix --join 192.168.77.10:24380 
 note "a client in the other home joins by the public address and plays"
 CLIENT_WRAPPER="ip netns exec ${P}homeb" start_client client --join "$PUBLIC:24380" --code k7q2-x9ab
 on_client wait_for client_title 15 title_prompt
-press Return 120
-wait_for select 5 side_selection_open
-take_side 2 on_client press Right 60
-take_side 0 press Left 60
-sides_to_round
-on_client wait_for client_arena 5 arena_up
-on_client shot client_start
-start_x=$(client_fighter_x client_start)
-[ "$start_x" -gt 0 ] || fail "the client's fighter is not on its screen"
-on_client press Left 150
-wait_for host_walked 3 walked_left "$start_x" 300 385 330 "$FIGHTER_H"
-on_client press Control_R 150
-fighter_gone() { between 0 0 count "$1" "$SKIN" 300 385 330 "$FIGHTER_H"; }
-wait_for caught 8 fighter_gone
+client_to_round client
+client_caught_by_own_bomb client
 press Escape 200
 wait_for title_again 10 title_prompt
 ends_with ESC

@@ -12,12 +12,7 @@ note "a client joins at the title: the host's frame, and its own lines over it"
 start_client client --join "127.0.0.1:$PORT" --code K7Q2X9AB
 on_client find_game_area "$FRAME"
 on_client wait_for client_title 15 title_prompt
-# shellcheck disable=SC2086
-same_on_both title $KEYS_LINE $PLACE_LINE_TITLE
-# shellcheck disable=SC2086
-{ blue client_title 700 9000 $KEYS_LINE && blue client_title 250 4000 $PLACE_LINE_TITLE; } ||
-    fail "no lines of the client's own on its title: $WHY"
-blue host_title 0 0 0 51 320 32 || fail "the client's lines on the host's title: $WHY"
+client_lines_on_title 700 9000 250 4000
 
 note "the side selection: its place, and \"you\" beside place 3's row"
 on_client press Control_R 150

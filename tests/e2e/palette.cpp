@@ -25,6 +25,7 @@
 #include <vector>
 #include "bonus.h"
 #include "drawing.h"
+#include "headless.h"
 #include "loader.h"
 #include "bomb.h"
 #include "layout.h"
@@ -140,15 +141,8 @@ int main(int argc, char **argv)
         layout();
         return 0;
     }
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    // The game on the X display packs its pixels red, green, blue from the
-    // high byte down, and the blend's carries between channels depend on that
-    // order: the packs are loaded into the same order.
-    _rgb_r_shift_32 = 16;
-    _rgb_g_shift_32 = 8;
-    _rgb_b_shift_32 = 0;
-    _rgb_a_shift_32 = 24;
-    set_color_depth(32);
+    // the packs loaded into the pixel order of the game on an X display
+    start_as_on_x();
     if (chdir(argv[1]) != 0 || !load_detonix_images() || !load_general_images()) {
         std::fprintf(stderr, "palette: cannot load the packs from %s\n", argv[1]);
         return 1;

@@ -8,26 +8,8 @@
 
 namespace {
 
-const Ramp &skin()
-{
-    static const Ramp r(Col(250, 204, 164));
-    return r;
-}
-const Ramp &boots()
-{
-    static const Ramp r(Col(96, 66, 54));
-    return r;
-}
-const Ramp &hair()
-{
-    static const Ramp r(Col(132, 78, 44));
-    return r;
-}
-const Ramp &satchel()
-{
-    static const Ramp r(Col(184, 142, 84));
-    return r;
-}
+const Ramp SKIN(Col(250, 204, 164)), BOOTS(Col(96, 66, 54)), HAIR(Col(132, 78, 44)),
+    SATCHEL(Col(184, 142, 84));
 const Col GOLD(255, 212, 84), CHEEK(246, 138, 138), WHITE(255, 255, 255), MOUTH(150, 60, 60);
 
 // The suit ramp; very dark and very light suits keep readable rims.
@@ -70,11 +52,19 @@ void ground_shadow(BITMAP *b)
     fill(b, m, Col(20, 16, 40, 70));
 }
 
+// The satchel of bombs in the box from (x1, y1) to (x2, y2), its corners rounded.
+void satchel(BITMAP *b, int x1, int y1, int x2, int y2)
+{
+    Mask bag(40, 40);
+    bag.rrect(x1, y1, x2, y2, 2);
+    part(b, bag, SATCHEL, INK, 1, 1);
+}
+
 void hand(BITMAP *b, double x, double y, bool far_side)
 {
     Mask m(40, 40);
     m.circle(x, y, 2.7);
-    Ramp r = skin();
+    Ramp r = SKIN;
     if (far_side)
         r = Ramp(r[0], r[0], r[1], r[2], r[3]);
     part(b, m, r, INK, 1, 1);
@@ -84,7 +74,7 @@ void boot(BITMAP *b, int x1, int y1, int x2, int y2, bool far_side)
 {
     Mask m(40, 40);
     m.rrect(x1, y1, x2, y2, 2);
-    Ramp r = boots();
+    Ramp r = BOOTS;
     if (far_side)
         r = Ramp(r[0], r[0], r[1], r[1], r[2]);
     part(b, m, r, INK, 1, 1);
@@ -131,14 +121,12 @@ void front_or_back(BITMAP *b, const Ramp &suit, const Pose &p)
     } else {
         // straps of the satchel of bombs, and the satchel itself
         for (int y = 22; y <= 25; y++) {
-            put(b, 15, y - up, satchel()[0]);
-            put(b, 24, y - up, satchel()[0]);
+            put(b, 15, y - up, SATCHEL[0]);
+            put(b, 24, y - up, SATCHEL[0]);
         }
-        Mask bag(40, 40);
-        bag.rrect(15, 24 - up, 24, 30 - up, 2);
-        part(b, bag, satchel(), INK, 1, 1);
+        satchel(b, 15, 24 - up, 24, 30 - up);
         for (int x = 16; x <= 23; x++)
-            put(b, x, 26 - up, satchel()[1]);
+            put(b, x, 26 - up, SATCHEL[1]);
         put(b, 19, 27 - up, GOLD);
         put(b, 20, 27 - up, GOLD);
     }
@@ -150,7 +138,7 @@ void front_or_back(BITMAP *b, const Ramp &suit, const Pose &p)
     // head
     Mask head(40, 40);
     head.ellipse(20, 17 - up, 9.5, 8);
-    part(b, head, front ? skin() : hair(), INK, 1, 1);
+    part(b, head, front ? SKIN : HAIR, INK, 1, 1);
     // the hard hat: dome and brim; seen from behind it hides more of the head
     Mask dome(40, 40);
     dome.ellipse(20, 13.5 - up, 10.5, 9.5).keep_rows(0, 12 - up);
@@ -190,11 +178,11 @@ void front_or_back(BITMAP *b, const Ramp &suit, const Pose &p)
     } else {
         // ears either side and the nape of the neck under the hair
         for (int ex : {10, 29}) {
-            put(b, ex, 18 - up, skin()[2]);
-            put(b, ex, 19 - up, skin()[1]);
+            put(b, ex, 18 - up, SKIN[2]);
+            put(b, ex, 19 - up, SKIN[1]);
         }
         for (int x = 17; x <= 22; x++)
-            put(b, x, 24 - up, skin()[1]);
+            put(b, x, 24 - up, SKIN[1]);
     }
 }
 
@@ -206,11 +194,9 @@ void profile_right(BITMAP *b, const Ramp &suit, const Pose &p)
     leg(b, 19.5, 30 - up, 19.5 - s, 33, suit, true);
     boot(b, 16 - s, 32, 23 - s, 36, true);
     hand(b, 17.5 + s * 0.75, 28.5 - up, true);
-    Mask bag(40, 40);
-    bag.rrect(8, 22 - up, 15, 31 - up, 2);
-    part(b, bag, satchel(), INK, 1, 1);
+    satchel(b, 8, 22 - up, 15, 31 - up);
     for (int y = 23; y <= 30; y++)
-        put(b, 11, y - up, satchel()[1]);
+        put(b, 11, y - up, SATCHEL[1]);
     Mask body(40, 40);
     body.rrect(13, 22 - up, 26, 33 - up, 4);
     part(b, body, suit, INK, 1, 2);
@@ -223,17 +209,17 @@ void profile_right(BITMAP *b, const Ramp &suit, const Pose &p)
 
     Mask head(40, 40);
     head.ellipse(21, 17 - up, 9, 8);
-    part(b, head, skin(), INK, 1, 1);
+    part(b, head, SKIN, INK, 1, 1);
     // hair at the back of the head
     Mask back(40, 40);
     back.ellipse(21, 17 - up, 9, 8).keep_cols(0, 18);
     back.rect(19, 15 - up, 20, 17 - up); // a sideburn
     back.intersect(Mask(40, 40).ellipse(21, 17 - up, 9, 8));
-    part(b, back, hair(), Col(0, 0, 0, 0), 0, 1);
+    part(b, back, HAIR, Col(0, 0, 0, 0), 0, 1);
     // nose
     Mask nose(40, 40);
     nose.circle(30, 18.5 - up, 1.6);
-    part(b, nose, skin(), INK, 0, 0);
+    part(b, nose, SKIN, INK, 0, 0);
     // hard hat: dome and a visor reaching forward
     Mask dome(40, 40);
     dome.ellipse(20, 13.5 - up, 10.5, 9.5).keep_rows(0, 12 - up);

@@ -155,6 +155,17 @@ void podium(BITMAP *b, int cx, int top, const Ramp &face, bool star)
     }
 }
 
+// A w x h picture filled by a plate of the colour, its corners rounded to the
+// radius, inked round.
+BITMAP *plate_picture(int w, int h, int radius, Col colour)
+{
+    BITMAP *b = canvas(w, h);
+    Mask plate(w, h);
+    plate.rrect(1, 1, w - 2, h - 2, radius);
+    part(b, plate, Ramp(colour), INK, 2, 2);
+    return b;
+}
+
 void glints(BITMAP *b, const std::vector<std::pair<int, int>> &at, Col c)
 {
     for (auto p : at) {
@@ -250,10 +261,7 @@ BITMAP *logo_small_picture()
 // Not shown by the game: the name on a small plate.
 BITMAP *menu_picture()
 {
-    BITMAP *b = canvas(120, 34);
-    Mask plate(120, 34);
-    plate.rrect(1, 1, 118, 32, 6);
-    part(b, plate, Ramp(Col(232, 78, 46)), INK, 2, 2);
+    BITMAP *b = plate_picture(120, 34, 6, Col(232, 78, 46));
     title_text(b, "DETONIX", 22, 60, 8, Col(255, 252, 236), Col(255, 196, 40), 1.0, 1);
     return b;
 }
@@ -472,10 +480,7 @@ BITMAP *bubble_picture(int which)
 BITMAP *caption_picture(int which)
 {
     if (which == 2) { // no winner: a card with a ghost that shrugs it off
-        BITMAP *b = canvas(110, 150);
-        Mask card(110, 150);
-        card.rrect(1, 1, 108, 148, 8);
-        part(b, card, Ramp(Col(76, 84, 124)), INK, 2, 2);
+        BITMAP *b = plate_picture(110, 150, 8, Col(76, 84, 124));
         Mask inner(110, 150);
         inner.rrect(6, 6, 103, 143, 5).rrect(7, 7, 102, 142, 4, false);
         fill(b, inner, Col(118, 128, 176));
@@ -514,10 +519,7 @@ BITMAP *caption_picture(int which)
 
 BITMAP *prompt_picture()
 {
-    BITMAP *b = canvas(210, 32);
-    Mask pill(210, 32);
-    pill.rrect(1, 1, 208, 30, 12);
-    part(b, pill, Ramp(Col(44, 82, 170)), INK, 2, 2);
+    BITMAP *b = plate_picture(210, 32, 12, Col(44, 82, 170));
     std::string a = "Press", c = "to play";
     int kw = text_width("ENTER") + 12;
     int total = text_width(a) + 8 + kw + 8 + text_width(c);

@@ -8,6 +8,7 @@
 #include "layout.h"
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -185,14 +186,25 @@ void arena(const Art &a)
     destroy_bitmap(b);
 }
 
-void title(const Art &a)
+// A screen of pictures on the backdrop, each with its top left corner at
+// (x, y), saved as `name`.
+struct Placed {
+    BITMAP *picture;
+    int x, y;
+};
+void on_backdrop(const std::string &name, std::initializer_list<Placed> pictures)
 {
     BITMAP *b = screen_bitmap(BACKDROP);
-    sprite(b, a.general[9], 150, 60);
-    sprite(b, a.general[30], 210, 275);
-    sprite(b, a.general[31], 10, 400);
-    save(b, "title");
+    for (const Placed &p : pictures)
+        sprite(b, p.picture, p.x, p.y);
+    save(b, name);
     destroy_bitmap(b);
+}
+
+void title(const Art &a)
+{
+    on_backdrop("title",
+                {{a.general[9], 150, 60}, {a.general[30], 210, 275}, {a.general[31], 10, 400}});
 }
 
 void selection(const Art &a)
@@ -250,20 +262,9 @@ void cards(const Art &a)
 
 void celebrations(const Art &a)
 {
-    BITMAP *b = screen_bitmap(BACKDROP);
-    sprite(b, a.general[27], 224, 100);
-    sprite(b, a.frames[6][7], 295, 160);
-    save(b, "round_won");
-    destroy_bitmap(b);
-    b = screen_bitmap(BACKDROP);
-    sprite(b, a.general[28], 200, 100);
-    sprite(b, a.frames[5][6], 295, 175);
-    save(b, "match_won");
-    destroy_bitmap(b);
-    b = screen_bitmap(BACKDROP);
-    sprite(b, a.general[29], 260, 140);
-    save(b, "no_winner");
-    destroy_bitmap(b);
+    on_backdrop("round_won", {{a.general[27], 224, 100}, {a.frames[6][7], 295, 160}});
+    on_backdrop("match_won", {{a.general[28], 200, 100}, {a.frames[5][6], 295, 175}});
+    on_backdrop("no_winner", {{a.general[29], 260, 140}});
 }
 
 void sheet(const Art &a)
