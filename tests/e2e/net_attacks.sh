@@ -17,7 +17,8 @@ rss() { awk '/VmRSS/ { print $2 }' "/proc/$GAME_PID/status"; }
 before=$(rss)
 
 # the client's fighter walks left and back right again, one way each time
-walked_right() {
+# (client_walked_right NAME X0: its face right of X0 by more than 20 pixels)
+client_walked_right() {
     local x
     x=$(client_fighter_x "$1")
     [ "$x" -gt $(($2 + 20)) ] && return 0
@@ -36,8 +37,8 @@ client_walks() {
         wait_for "$1_host" 3 walked_left "$x0" 300 385 330 "$FIGHTER_H"
         way=Right
     else
-        on_client wait_for "$1_client" 3 walked_right "$x0"
-        wait_for "$1_host" 3 walked_right "$x0"
+        on_client wait_for "$1_client" 3 client_walked_right "$x0"
+        wait_for "$1_host" 3 client_walked_right "$x0"
         way=Left
     fi
 }
