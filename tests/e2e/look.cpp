@@ -18,9 +18,14 @@ struct Picture {
     std::vector<unsigned char> rgb;
 };
 
-// The picture's rows up to the last one a look needs (a file's rows above
-// the first needed are skipped over).
-static bool read_ppm(const char *path, Picture &p, int first_row, int end_row)
+// A part of the picture, WxH+X+Y; the whole picture unless given.
+struct Box {
+    long x = 0, y = 0, w = 1L << 30, h = 1L << 30;
+};
+
+// The picture's rows up to the last one the box needs (a file's rows above
+// its first are skipped over).
+static bool read_ppm(const char *path, const Box &box, Picture &p)
 {
     std::FILE *in = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
     if (!in)
@@ -30,65 +35,56 @@ static bool read_ppm(const char *path, Picture &p, int first_row, int end_row)
               p.w > 0 && p.h > 0 && p.w <= 16384 && p.h <= 16384 && std::fgetc(in) != EOF;
     if (ok) {
         const size_t row = (size_t)p.w * 3;
-        first_row = first_row < 0 ? 0 : first_row > p.h ? p.h : first_row;
-        end_row = end_row < first_row ? first_row : end_row > p.h ? p.h : end_row;
+        long first = box.y < 0 ? 0 : box.y > p.h ? p.h : box.y;
+        long end = box.y + box.h < first ? first : box.y + box.h > p.h ? p.h : box.y + box.h;
         p.rgb.resize(row * p.h);
-        if (in != stdin && first_row > 0)
-            ok = std::fseek(in, (long)(row * first_row), SEEK_CUR) == 0;
+        if (in != stdin && first > 0)
+            ok = std::fseek(in, (long)(row * first), SEEK_CUR) == 0;
         else
-            first_row = 0;
-        const size_t size = row * (end_row - first_row);
-        ok = ok && std::fread(&p.rgb[row * first_row], 1, size, in) == size;
+            first = 0;
+        const size_t size = row * (end - first);
+        ok = ok && std::fread(&p.rgb[row * first], 1, size, in) == size;
     }
     if (in != stdin)
         std::fclose(in);
     return ok;
 }
 
-// The rows a box names (all of them without one).
-static void rows_of(const char *box, int &first, int &end)
-{
-    int w, h, x, y;
-    first = 0;
-    end = 1 << 30;
-    if (box && std::sscanf(box, "%dx%d+%d+%d", &w, &h, &x, &y) == 4) {
-        first = y;
-        end = y + h;
-    }
-}
-
-// The part of the picture a box names, clipped to it (empty when outside).
+// The part of the picture the box names, clipped to it (empty when outside).
 struct Part {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int x0, y0, x1, y1;
 };
 
-static bool part_of(const Picture &p, const char *box, Part &part)
+static Part part_of(const Picture &p, const Box &box)
 {
-    int w = p.w, h = p.h, x = 0, y = 0;
-    if (box && std::sscanf(box, "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
-        return false;
-    part.x0 = x < 0 ? 0 : x;
-    part.y0 = y < 0 ? 0 : y;
-    part.x1 = x + w > p.w ? p.w : x + w;
-    part.y1 = y + h > p.h ? p.h : y + h;
-    if (part.x1 < part.x0)
-        part.x1 = part.x0;
-    if (part.y1 < part.y0)
-        part.y1 = part.y0;
-    return true;
+    Part part;
+    part.x0 = box.x < 0 ? 0 : box.x > p.w ? p.w : (int)box.x;
+    part.y0 = box.y < 0 ? 0 : box.y > p.h ? p.h : (int)box.y;
+    part.x1 = box.x + box.w > p.w ? p.w : box.x + box.w < part.x0 ? part.x0 : (int)(box.x + box.w);
+    part.y1 = box.y + box.h > p.h ? p.h : box.y + box.h < part.y0 ? part.y0 : (int)(box.y + box.h);
+    return part;
 }
 
 int main(int argc, char **argv)
 {
+    unsigned r = 0, g = 0, b = 0;
+    const bool histogram = argc >= 3 && argc <= 4 && std::strcmp(argv[2], "histogram") == 0;
+    const bool at = argc == 5 && std::strcmp(argv[2], "at") == 0 &&
+                    std::sscanf(argv[3], "%u,%u,%u", &r, &g, &b) == 3;
+    const char *box_text = histogram && argc == 4 ? argv[3] : at ? argv[4] : NULL;
+    Box box;
+    if ((!histogram && !at) ||
+        (box_text && std::sscanf(box_text, "%ldx%ld+%ld+%ld", &box.w, &box.h, &box.x, &box.y) != 4)) {
+        std::fprintf(stderr, "usage: look PPM histogram [WxH+X+Y] | look PPM at r,g,b WxH+X+Y\n");
+        return 2;
+    }
     Picture p;
-    Part part;
-    int first, end;
-    if (argc >= 3 && argc <= 4 && std::strcmp(argv[2], "histogram") == 0) {
-        rows_of(argc == 4 ? argv[3] : NULL, first, end);
-        if (!read_ppm(argv[1], p, first, end) || !part_of(p, argc == 4 ? argv[3] : NULL, part)) {
-            std::fprintf(stderr, "look: cannot read %s\n", argv[1]);
-            return 1;
-        }
+    if (!read_ppm(argv[1], box, p)) {
+        std::fprintf(stderr, "look: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const Part part = part_of(p, box);
+    if (histogram) {
         std::map<unsigned, long> counts;
         for (int y = part.y0; y < part.y1; y++)
             for (int x = part.x0; x < part.x1; x++) {
@@ -100,27 +96,16 @@ int main(int argc, char **argv)
                         c.first & 255);
         return 0;
     }
-    unsigned r, g, b;
-    if (argc == 5 && std::strcmp(argv[2], "at") == 0 &&
-        std::sscanf(argv[3], "%u,%u,%u", &r, &g, &b) == 3) {
-        rows_of(argv[4], first, end);
-        if (!read_ppm(argv[1], p, first, end) || !part_of(p, argv[4], part)) {
-            std::fprintf(stderr, "look: cannot read %s\n", argv[1]);
-            return 1;
-        }
-        long n = 0, sx = 0, sy = 0;
-        for (int y = part.y0; y < part.y1; y++)
-            for (int x = part.x0; x < part.x1; x++) {
-                const unsigned char *c = &p.rgb[((size_t)y * p.w + x) * 3];
-                if (c[0] == r && c[1] == g && c[2] == b) {
-                    n++;
-                    sx += x - part.x0;
-                    sy += y - part.y0;
-                }
+    long n = 0, sx = 0, sy = 0;
+    for (int y = part.y0; y < part.y1; y++)
+        for (int x = part.x0; x < part.x1; x++) {
+            const unsigned char *c = &p.rgb[((size_t)y * p.w + x) * 3];
+            if (c[0] == r && c[1] == g && c[2] == b) {
+                n++;
+                sx += x - part.x0;
+                sy += y - part.y0;
             }
-        std::printf("%ld %ld %ld\n", n, sx, sy);
-        return 0;
-    }
-    std::fprintf(stderr, "usage: look PPM histogram [WxH+X+Y] | look PPM at r,g,b WxH+X+Y\n");
-    return 2;
+        }
+    std::printf("%ld %ld %ld\n", n, sx, sy);
+    return 0;
 }
