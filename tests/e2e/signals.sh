@@ -30,8 +30,8 @@ on_screen() {
     press Return 120
     wait_for select 5 side_selection_open
     [ "$1" = sides ] && return
-    press Right 120
-    press d 120
+    take_side 0 press Right 60
+    take_side 1 press d 60
     wait_for sides 5 sides_taken
     press Return 120
     wait_for score 5 score_screen
